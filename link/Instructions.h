@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The serial programming instructions of every target code, as data.
+// Target codes: 1 AT89S8252 EEPROM, 2 AT89S8252/AT89S53 flash, 3 AT89S51/52 flash,
+// 4 AT89S8253 EEPROM, 5 AT89S8253 flash, 6 ATmega8 EEPROM, 7 ATmega8 flash; 0 none chosen.
+
+// How one instruction byte is made from the address (hi = address / 256, lo = address % 256,
+// w = address / 2) and the value. `base` is the constant, the bits OR-ed in, or the mask.
+enum class Field : quint8 {
+    Const,        // base
+    Hi3To5,       // base | (hi & 7) << 3                 (AT89S8252 EEPROM)
+    Hi5To7And13,  // base | hi << 3 | (hi >> 3) & 4        (AT89S8252/AT89S53 flash)
+    HiMasked,     // hi & base
+    Lo,           // lo
+    OddSelect,    // base | 0x08 for an odd address: the high byte of the ATmega8 word
+    WordHiMasked, // (w >> 8) & base
+    WordLoMasked, // (w & 0xFF) & base
+    Value,        // the byte to write
+};
+
+struct ByteSpec
+{
+    Field field;
+    quint8 base;
+};
+
+struct Instruction
+{
+    int length; // 0: no instruction
+    ByteSpec bytes[4];
+};
+
+enum class WriteWait : quint8 { None, WriteDelay, MegaEepromDelay, PageBuffer };
+
+struct TargetInstructions
+{
+    Instruction enable;
+    Instruction signature; // length 0: the check passes without asking the chip
+    Instruction read;      // the reply to the last byte is the byte read
+    Instruction write;     // for the ATmega8 flash: the page-buffer load
+    WriteWait writeWait;
+    Instruction pageWrite; // ATmega8 flash only, encoded with the page's byte address
+    Instruction chipErase;
+};
+
+const TargetInstructions &instructionsFor(int targetCode);
+
+quint8 encodeByte(ByteSpec spec, int address, quint8 value);

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Instructions.h"
+#include "SerialLines.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+class Clock;
+class WindowSeam;
+struct ProgrammingState;
+
+// Opens a port by name and configures it; nullptr when it cannot be opened.
+using PortOpener = std::function<std::unique_ptr<SerialLines>(const QString &name)>;
+
+// The programmer link: the serial port object, the bit clock with its slow-down ladder,
+// programming-mode entry and byte access, all chosen by the state's target code.
+//
+// With no port open (after a failed OpenSerialPort) there are no lines: every device
+// operation must ask hasPort() before EnterProgrammingMode and stop there. As a safety net
+// the link itself then drives nothing and waits for nothing: SpiTransfer answers 0xFF, as
+// an unplugged cable would, so a caller that forgot still cannot touch a missing port.
+class Link
+{
+public:
+    Link(ProgrammingState &state, Clock &clock, WindowSeam &window, PortOpener opener);
+    ~Link();
+
+    ProgrammingState &state() { return state_; }
+    Clock &clock() { return clock_; }
+
+    bool OpenSerialPort(const QString &name);
+    void closeSerialPort();
+    bool hasPort() const { return port_ != nullptr; }
+    SerialLines *port() { return port_.get(); }
+
+    quint8 SpiTransfer(quint8 byte);
+    // Sends the instruction for the address and value; returns the reply to its last byte.
+    quint8 sendInstruction(const Instruction &instruction, int address = 0, quint8 value = 0);
+    bool SlowDown();
+    void ReleaseLines();
+
+    void EnterProgrammingMode();
+    bool CheckSignature();
+    bool ConnectTarget();
+
+    quint8 ReadTargetByte(int address);
+    void WriteTargetByte(int address, quint8 value);
+
+private:
+    ProgrammingState &state_;
+    Clock &clock_;
+    WindowSeam &window_;
+    PortOpener opener_;
+    std::unique_ptr<SerialLines> port_;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "Clock.h"
+
+class MonotonicClock : public Clock
+{
+public:
+    qint64 frequency() override;
+    qint64 counter() override;
+    void sleepMs(int ms) override;
+};

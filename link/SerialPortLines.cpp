@@ -1,0 +1,53 @@
+#include "SerialPortLines.h"
+
+#include <QRegularExpression>
+#include <sys/ioctl.h>
+
+std::unique_ptr<SerialPortLines> SerialPortLines::open(const QString &name)
+{
+    std::unique_ptr<SerialPortLines> lines(new SerialPortLines);
+    QSerialPort &port = lines->port_;
+    port.setPortName(systemPortName(name));
+    if (!port.open(QIODevice::ReadWrite))
+        return nullptr;
+    const bool configured =
+        port.setBaudRate(115200) && port.setDataBits(QSerialPort::Data8) &&
+        port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
+        port.setFlowControl(QSerialPort::NoFlowControl);
+    lines->fd_ = int(port.handle());
+    if (!configured || lines->fd_ < 0)
+        return nullptr;
+    return lines;
+}
+
+QString SerialPortLines::systemPortName(const QString &name)
+{
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"));
+    const QRegularExpressionMatch m = com.match(name);
+    if (m.hasMatch())
+        return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);
+    return name;
+}
+
+void SerialPortLines::setLine(int line, bool asserted)
+{
+    ioctl(fd_, asserted ? TIOCMBIS : TIOCMBIC, &line);
+}
+
+void SerialPortLines::setDtr(bool asserted)
+{
+    setLine(TIOCM_DTR, asserted);
+}
+
+void SerialPortLines::setRts(bool asserted)
+{
+    setLine(TIOCM_RTS, asserted);
+}
+
+bool SerialPortLines::cts()
+{
+    int status = 0;
+    if (ioctl(fd_, TIOCMGET, &status) != 0)
+        return false;
+    return (status & TIOCM_CTS) != 0;
+}

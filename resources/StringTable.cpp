@@ -1,0 +1,136 @@
+#include "StringTable.h"
+
+namespace {
+
+struct Entry
+{
+    S id;
+    const char *text; // UTF-8
+};
+
+constexpr Entry kStrings[] = {
+    {S::AppTitle, "Pelko Atmel"},
+    {S::PortOpenFailed, "Não foi possível abrir a porta serial. Escolha uma outra no menu \"Porta\""},
+    {S::Ready, "Pronto"},
+    {S::NoPort, "Nenhuma porta aberta"},
+    {S::CommError, "Erro de comunicação"},
+    {S::ConnectionOk, "Conexão OK"},
+    {S::MemoryErased, "Memória apagada!"},
+    {S::WriteFailed, "Erro de gravação"},
+    {S::Done, "Concluído"},
+    {S::PleaseWait, "aguarde..."},
+    {S::Erasing, "Apagando memória..."},
+    {S::Writing, "Gravando"},
+    {S::WritingAndVerifying, "Gravando e Verificando"},
+    {S::Comparing, "Comparando"},
+    {S::ProgressOf, "de"},
+    {S::ProgressBytes, " bytes"},
+    {S::LockWritten, "L.B. programado"},
+    {S::LockRead, "L.B. lido"},
+    {S::FuseWritten, "F.B. programado"},
+    {S::FuseRead, "F.B. lido"},
+    {S::UnableToWrite, "Unable to write to %s"},
+    {S::FileTooLarge, "Arquivo muito grande para ser carregado"},
+    {S::EepromTooSmall, "Tamanho do arquivo ultrapassa a capacidade da eeprom do chip."},
+    {S::FlashTooSmall, "Tamanho do arquivo ultrapassa a capacidade da flash do chip."},
+    {S::TitleError, "Erro"},
+    {S::TitleWarning, "Aviso"},
+    {S::TitleInformation, "Informação"},
+    {S::TitleAttention, "Atenção"},
+    {S::Hex32BitUnsupported, "Arquivos HEX no formato 32bits não são suportados!"},
+    {S::HexInvalidFile, "Invalid .HEX file"},
+    {S::HexInvalidEnd, "Invalid end of file in .HEX"},
+    {S::HexUnsupportedBlock, "Invalid/unsupported block in.HEX file"},
+    {S::HexChecksum, "Checksum error in .HEX file\r\r "},
+    {S::HexLineTooShort, "Line too short for its byte count in .HEX file"},
+    {S::HexLineLenOutOfRange, "HexLineLen must be between 1 and 255"},
+    {S::HexBufferTooLarge, "Data over 65536 bytes cannot be written as 16-bit .HEX"},
+    {S::HexDataBinIndex, "\"DataBin\" index out of space"},
+    {S::HexDataUsedIndex, "\"DataUsed\" index out of space"},
+    {S::BinTooLargeForHex, "Arquivo maior que 65536 bytes não cabe num arquivo HEX de 16 bits"},
+    {S::CancelHint, "Interromper gravação/verificação"},
+    {S::MemFlash, "flash"},
+    {S::MemEeprom, "eeprom"},
+    {S::ButtonCancel, "C"},
+    {S::ButtonWrite, "Gravar"},
+    {S::ButtonRead, "Ler"},
+    {S::ButtonCompare, "Comparar"},
+    {S::ButtonErase, "Apagar"},
+    {S::ButtonExit, "Sair"},
+    {S::ButtonTestConnection, "Testar conexão"},
+    {S::ButtonHelp, "Ajuda"},
+    {S::GroupFlashEeprom, "Flash/eeprom:"},
+    {S::GroupLock89S, "Lock bits (89S):"},
+    {S::GroupFuse8253, "Fuse bits (89S8253):  [checked = 1]"},
+    {S::GroupLockAvr, "Lock bits (AVR):  [checked = 0 = programmed]"},
+    {S::GroupFuseAvr, "Fuse bits (AVR):  [checked = 0 = programmed]"},
+    {S::FuseAvrColumns, "high                                      low"},
+    {S::Fuse1, "FUSE1"},
+    {S::Fuse2, "FUSE2"},
+    {S::Fuse3, "FUSE3"},
+    {S::Fuse4, "FUSE4"},
+    {S::LB1, "LB1"},
+    {S::LB2, "LB2"},
+    {S::BLB01, "BLB01"},
+    {S::BLB02, "BLB02"},
+    {S::BLB11, "BLB11"},
+    {S::BLB12, "BLB12"},
+    {S::Fuse7h, "RSTDISBL/S85X5C (7)"},
+    {S::Fuse6h, "WDTON (6)"},
+    {S::Fuse5h, "SPIEN (5)"},
+    {S::Fuse4h, "CKOPT (4)"},
+    {S::Fuse3h, "EESAVE (3)"},
+    {S::Fuse2h, "BOOTSZ1 (2)"},
+    {S::Fuse1h, "BOOTSZ0 (1)"},
+    {S::Fuse0h, "BOOTRST (0)"},
+    {S::Fuse7l, "BODLEVEL (7)"},
+    {S::Fuse6l, "BODEN (6)"},
+    {S::Fuse5l, "SUT1 (5)"},
+    {S::Fuse4l, "SUT0 (4)"},
+    {S::Fuse3l, "CKSEL3 (3)"},
+    {S::Fuse2l, "CKSEL2 (2)"},
+    {S::Fuse1l, "CKSEL1 (1)"},
+    {S::Fuse0l, "CKSEL0 (0)"},
+    {S::MenuChip, "Chip"},
+    {S::MenuMode, "Gravação"},
+    {S::MenuTools, "Ferramentas"},
+    {S::MenuPort, "Porta"},
+    {S::MenuHelp, "Ajuda"},
+    {S::ChipAT89S8252, "AT89S8252 (8K)"},
+    {S::ChipAT89S8253, "AT89S8253 (12K)"},
+    {S::ChipAT89S53, "AT89S53 (12K)"},
+    {S::ChipAT89S52, "AT89S52 (8K)"},
+    {S::ChipAT89S51, "AT89S51 (4K)"},
+    {S::ChipATmega8, "ATMEGA8/85X5 (8K)"},
+    {S::ModeNormal, "Normal"},
+    {S::ModeDiferencial, "Diferencial"},
+    {S::ModeRapida, "Rápida"},
+    {S::ToolHexToBin, "Converter HEX -> BIN"},
+    {S::ToolBinToHex, "Converter BIN -> HEX"},
+    {S::ToolHexEditor, "Editor hexadecimal"},
+    {S::PortSelect, "Selecionar porta serial"},
+    {S::HelpProgramming, "Gravação"},
+    {S::HelpWiring, "Esquema"},
+    {S::HelpAbout, "Sobre..."},
+    {S::FilterBinHex, "Arquivos .BIN|*.bin|Arquivos .HEX|*.hex"},
+    {S::FilterHex, "Arquivos .HEX|*.hex"},
+    {S::FilterSaveBin, "Arquivos (.BIN)|*.bin"},
+    {S::FilterBin, "Arquivos .BIN|*.bin"},
+    {S::ExtBin, ".bin"},
+};
+
+constexpr bool inIdOrder()
+{
+    for (int i = 0; i < int(sizeof kStrings / sizeof kStrings[0]); ++i)
+        if (int(kStrings[i].id) != i)
+            return false;
+    return int(sizeof kStrings / sizeof kStrings[0]) == int(S::Count_);
+}
+static_assert(inIdOrder(), "the string table must list every id once, in enum order");
+
+} // namespace
+
+QString str(S id)
+{
+    return QString::fromUtf8(kStrings[int(id)].text);
+}

@@ -1,0 +1,67 @@
+#include "FakeWindow.h"
+
+void FakeWindow::setStatusText(int panel, const QString &text)
+{
+    status[panel] = text;
+    if (panel == 0)
+        statusHistory0 << text;
+}
+
+QString FakeWindow::statusText(int panel) const
+{
+    return status[panel];
+}
+
+void FakeWindow::setGaugeRange(int minimum, int maximum)
+{
+    gaugeMin = minimum;
+    gaugeMax = maximum;
+}
+
+void FakeWindow::setGaugePosition(int position)
+{
+    gaugePosition = position;
+}
+
+void FakeWindow::processEvents()
+{
+    ++eventsProcessed;
+    if (onProcessEvents)
+        onProcessEvents();
+}
+
+int FakeWindow::messageBox(const QString &title, const QString &text, Icon icon, int buttons)
+{
+    boxes.push_back({title, text, icon, buttons});
+    if (boxAnswers.empty())
+        return Ok;
+    const int answer = boxAnswers.front();
+    boxAnswers.pop_front();
+    return answer;
+}
+
+QString FakeWindow::openFileName()
+{
+    ++openShown;
+    if (openAnswers.empty())
+        return {};
+    QString name = openAnswers.front();
+    openAnswers.pop_front();
+    return name;
+}
+
+QString FakeWindow::saveFileName()
+{
+    ++saveShown;
+    if (saveAnswers.empty())
+        return {};
+    QString name = saveAnswers.front();
+    saveAnswers.pop_front();
+    return name;
+}
+
+void FakeWindow::setControlEnabled(const QString &name, bool value)
+{
+    enabled[name] = value;
+    enableHistory << name + (value ? "=1" : "=0");
+}
