@@ -12,7 +12,7 @@ constexpr Entry kStrings[] = {
     {S::AppTitle, "Pelko Atmel"},
     {S::PortOpenFailed, "Não foi possível abrir a porta serial. Escolha uma outra no menu \"Porta\""},
     {S::Ready, "Pronto"},
-    {S::NoPort, "Nenhuma porta aberta"},
+    {S::NoPort, "Sem porta serial"},
     {S::CommError, "Erro de comunicação"},
     {S::ConnectionOk, "Conexão OK"},
     {S::MemoryErased, "Memória apagada!"},
