@@ -33,13 +33,21 @@ constexpr TargetInstructions kTargets[] = {
     // 0: no chip model chosen
     {kEnable3, {2, {C(0x28), C(0x00)}}, kNone, kNone, WriteWait::None, kNone, kErase3},
     // 1: AT89S8252 EEPROM
-    {kEnable3, kNone, {3, {F(Field::Hi3To5, 0x05), F(Field::Lo), C(0x00)}},
-     {3, {F(Field::Hi3To5, 0x06), F(Field::Lo), F(Field::Value)}}, WriteWait::WriteDelay, kNone,
+    {kEnable3,
+     kNone,
+     {3, {F(Field::Hi3To5, 0x05), F(Field::Lo), C(0x00)}},
+     {3, {F(Field::Hi3To5, 0x06), F(Field::Lo), F(Field::Value)}},
+     WriteWait::WriteDelay,
+     kNone,
      kErase3},
     // 2: AT89S8252 or AT89S53 flash
-    {kEnable3, kNone, {3, {F(Field::Hi5To7And13, 0x01), F(Field::Lo), C(0x00)}},
-     {3, {F(Field::Hi5To7And13, 0x02), F(Field::Lo), F(Field::Value)}}, WriteWait::WriteDelay,
-     kNone, kErase3},
+    {kEnable3,
+     kNone,
+     {3, {F(Field::Hi5To7And13, 0x01), F(Field::Lo), C(0x00)}},
+     {3, {F(Field::Hi5To7And13, 0x02), F(Field::Lo), F(Field::Value)}},
+     WriteWait::WriteDelay,
+     kNone,
+     kErase3},
     // 3: AT89S51 or AT89S52 flash
     {kEnable4, kSig89S, read4(0x20, 0x3F), write4(0x40, 0x3F), WriteWait::WriteDelay, kNone,
      kErase4},
@@ -53,12 +61,15 @@ constexpr TargetInstructions kTargets[] = {
     {kEnable4, kSigMega, read4(0xA0, 0x01), write4(0xC0, 0x01), WriteWait::MegaEepromDelay, kNone,
      kErase4},
     // 7: ATmega8 flash, through the page buffer
-    {kEnable4, kSigMega,
-     {4, {F(Field::OddSelect, 0x20), F(Field::WordHiMasked, 0x0F), F(Field::WordLoMasked, 0xFF),
-          C(0x00)}},
+    {kEnable4,
+     kSigMega,
+     {4,
+      {F(Field::OddSelect, 0x20), F(Field::WordHiMasked, 0x0F), F(Field::WordLoMasked, 0xFF),
+       C(0x00)}},
      {4, {F(Field::OddSelect, 0x40), C(0x00), F(Field::WordLoMasked, 0x1F), F(Field::Value)}},
      WriteWait::PageBuffer,
-     {4, {C(0x4C), F(Field::WordHiMasked, 0x0F), F(Field::WordLoMasked, 0xE0), C(0x00)}}, kErase4},
+     {4, {C(0x4C), F(Field::WordHiMasked, 0x0F), F(Field::WordLoMasked, 0xE0), C(0x00)}},
+     kErase4},
 };
 
 } // namespace

@@ -10,10 +10,10 @@ std::unique_ptr<SerialPortLines> SerialPortLines::open(const QString &name)
     port.setPortName(systemPortName(name));
     if (!port.open(QIODevice::ReadWrite))
         return nullptr;
-    const bool configured =
-        port.setBaudRate(115200) && port.setDataBits(QSerialPort::Data8) &&
-        port.setParity(QSerialPort::NoParity) && port.setStopBits(QSerialPort::OneStop) &&
-        port.setFlowControl(QSerialPort::NoFlowControl);
+    const bool configured = port.setBaudRate(115200) && port.setDataBits(QSerialPort::Data8) &&
+                            port.setParity(QSerialPort::NoParity) &&
+                            port.setStopBits(QSerialPort::OneStop) &&
+                            port.setFlowControl(QSerialPort::NoFlowControl);
     lines->fd_ = int(port.handle());
     if (!configured || lines->fd_ < 0)
         return nullptr;

@@ -13,8 +13,8 @@ TEST(Delay, zeroReturnsAtOnceAndNWaitsAtLeastN)
         bool millis;
         qint64 minimumNs;
     };
-    const Case cases[] = {{0, false, 0}, {0, true, 0}, {5, false, 5000}, {250, false, 250000},
-                          {2, true, 2000000}};
+    const Case cases[] = {
+        {0, false, 0}, {0, true, 0}, {5, false, 5000}, {250, false, 250000}, {2, true, 2000000}};
     for (const Case &c : cases) {
         const qint64 start = clock.counter();
         if (c.millis)
