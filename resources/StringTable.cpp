@@ -42,12 +42,15 @@ constexpr Entry kStrings[] = {
     {S::HexInvalidEnd, "Invalid end of file in .HEX"},
     {S::HexUnsupportedBlock, "Invalid/unsupported block in.HEX file"},
     {S::HexChecksum, "Checksum error in .HEX file\r\r "},
-    {S::HexLineTooShort, "Line too short for its byte count in .HEX file"},
-    {S::HexLineLenOutOfRange, "HexLineLen must be between 1 and 255"},
-    {S::HexBufferTooLarge, "Data over 65536 bytes cannot be written as 16-bit .HEX"},
+    {S::HexLineTooShort, "Line %1 of .HEX file is too short for its record"},
+    {S::HexLineLenOutOfRange,
+     "HexLineLen %1 is out of range: a .HEX record holds 1 to 255 data bytes"},
+    {S::HexBufferTooLarge,
+     "%1 bytes of data cannot be written as 16-bit .HEX, which addresses at most 65536"},
     {S::HexDataBinIndex, "\"DataBin\" index out of space"},
     {S::HexDataUsedIndex, "\"DataUsed\" index out of space"},
-    {S::BinTooLargeForHex, "Arquivo maior que 65536 bytes não cabe num arquivo HEX de 16 bits"},
+    {S::BinTooLargeForHex,
+     "O arquivo \"%1\" tem %2 bytes: mais de 65536 não cabem num arquivo HEX de 16 bits"},
     {S::CancelHint, "Interromper gravação/verificação"},
     {S::MemFlash, "flash"},
     {S::MemEeprom, "eeprom"},
@@ -117,6 +120,27 @@ constexpr Entry kStrings[] = {
     {S::FilterSaveBin, "Arquivos (.BIN)|*.bin"},
     {S::FilterBin, "Arquivos .BIN|*.bin"},
     {S::ExtBin, ".bin"},
+    {S::HexCountInvalid, "Invalid byte count on line %1 of .HEX file"},
+    {S::HexDataSizeNegative, "DataSize cannot be negative"},
+    {S::FileOpenFailed, "Cannot open file \"%1\". %2"},
+    {S::FileCreateFailed, "Cannot create file \"%1\". %2"},
+    {S::FileReadFailed, "Read error on file \"%1\". %2"},
+    {S::FileWriteFailed, "Write error on file \"%1\". %2"},
+    {S::FileIsInput, "It is the input file."},
+    {S::ZirUsage,
+     "Uso: zir <comando> [argumentos]\n"
+     "\n"
+     "Comandos:\n"
+     "%1"
+     "\n"
+     "Sai com 0 quando o comando termina bem e com 1 em qualquer erro, que vai para a\n"
+     "saída de erro. Um arquivo de saída só aparece completo: nunca fica pela metade.\n"},
+    {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
+    {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
+    {S::ZirHelpHex2Bin,
+     "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
+    {S::ZirHelpBin2Hex,
+     "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
 };
 
 constexpr bool inIdOrder()

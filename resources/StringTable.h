@@ -112,6 +112,18 @@ enum class S : int {
     FilterSaveBin,
     FilterBin,
     ExtBin,
+    HexCountInvalid,
+    HexDataSizeNegative,
+    FileOpenFailed,
+    FileCreateFailed,
+    FileReadFailed,
+    FileWriteFailed,
+    FileIsInput,
+    ZirUsage,
+    ZirUnknownVerb,
+    ZirWrongArguments,
+    ZirHelpHex2Bin,
+    ZirHelpBin2Hex,
     Count_
 };
 
