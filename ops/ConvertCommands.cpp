@@ -1,5 +1,6 @@
 #include "ConvertCommands.h"
 
+#include "files/FileAccess.h"
 #include "files/HexBinConversion.h"
 #include "link/WindowSeam.h"
 #include "resources/StringTable.h"

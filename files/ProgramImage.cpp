@@ -1,0 +1,88 @@
+#include "ProgramImage.h"
+
+#include "files/FileAccess.h"
+#include "files/HexFile.h"
+#include "link/WindowSeam.h"
+#include "resources/StringTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr qint64 kMaxLoadableSize = 10000000;
+constexpr qint64 kMaxBinaryImage = 65536;
+constexpr qint32 kHexImageSize = 0xFFFE;
+
+QString extensionOf(const QString &fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+qint32 loadBinaryImage(const QString &fileName, vetorbyte &image)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throwFileError(S::FileOpenFailed, fileName, file.errorString());
+    vetorbyte loaded(std::size_t(qMin(file.size(), kMaxBinaryImage)));
+    const qint64 wanted = qint64(loaded.size());
+    if (file.read(reinterpret_cast<char *>(loaded.data()), wanted) != wanted)
+        throwFileError(S::FileReadFailed, fileName, file.errorString());
+    image.swap(loaded);
+    return qint32(wanted);
+}
+
+} // namespace
+
+qint32 LoadHexImage(const QString &fileName, vetorbyte &image)
+{
+    THexFile hex;
+    hex.setUnusedBytes(0xFF);
+    hex.LoadFromFile(fileName);
+    hex.setDataSize(kHexImageSize);
+    hex.Update();
+    vetorbyte loaded(kHexImageSize);
+    qint32 last = 0;
+    for (qint32 i = 0; i < kHexImageSize; ++i) {
+        loaded[std::size_t(i)] = hex.DataBin(i);
+        if (hex.DataUsed(i))
+            last = i;
+    }
+    image.swap(loaded);
+    return last + 1;
+}
+
+qint32 LoadProgramImage(const QString &fileName, vetorbyte &image, WindowSeam &window)
+{
+    if (FileSizeOf(fileName) > kMaxLoadableSize) {
+        window.messageBox(str(S::TitleError), str(S::FileTooLarge), WindowSeam::Icon::Critical,
+                          WindowSeam::Ok);
+        return 0;
+    }
+    if (extensionOf(fileName).toLower() == QLatin1String(".hex"))
+        return LoadHexImage(fileName, image);
+    return loadBinaryImage(fileName, image);
+}
+
+qint64 FileSizeOf(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    const QString pattern = info.fileName();
+    QFileInfo found = info;
+    if (pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?'))) {
+        // Like the platform's find-first-file: wildcards only in the last part, any case.
+        const QFileInfoList matches = info.dir().entryInfoList(
+            {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+            QDir::Name | QDir::IgnoreCase);
+        if (matches.isEmpty())
+            return -1;
+        found = matches.first();
+    } else if (!info.exists()) {
+        return -1;
+    }
+    // A directory entry carries no size of its own.
+    return found.isDir() ? 0 : found.size();
+}
