@@ -133,8 +133,9 @@ constexpr Entry kStrings[] = {
      "Comandos:\n"
      "%1"
      "\n"
-     "Sai com 0 quando o comando termina bem e com 1 em qualquer erro, que vai para a\n"
-     "saída de erro. Um arquivo de saída só aparece completo: nunca fica pela metade.\n"},
+     "Sai com 0 quando o comando termina bem, com 1 quando falha e com 2 quando os argumentos\n"
+     "estão errados; a mensagem de erro vai para a saída de erro. Um arquivo de saída só\n"
+     "aparece completo: nunca fica pela metade.\n"},
     {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
     {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
     {S::ZirHelpHex2Bin,

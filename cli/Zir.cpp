@@ -1,0 +1,88 @@
+#include "Zir.h"
+
+#include "files/HexBinConversion.h"
+#include "resources/StringTable.h"
+
+#include <QTextStream>
+#include <exception>
+
+namespace {
+
+enum ExitCode { Success = 0, Failed = 1, UsageError = 2 };
+
+void hex2bin(const QStringList &args)
+{
+    convertHexToBin(args[0], args[1]);
+}
+
+void bin2hex(const QStringList &args)
+{
+    convertBinToHex(args[0], args[1]);
+}
+
+struct Verb
+{
+    const char *name;
+    const char *arguments; // shown in the help, one word per expected argument
+    int argumentCount;
+    S help;
+    void (*run)(const QStringList &args);
+};
+
+constexpr Verb kVerbs[] = {
+    {"hex2bin", "IN.hex OUT.bin", 2, S::ZirHelpHex2Bin, hex2bin},
+    {"bin2hex", "IN.bin OUT.hex", 2, S::ZirHelpBin2Hex, bin2hex},
+};
+
+QString usage()
+{
+    QString verbs;
+    for (const Verb &verb : kVerbs)
+        verbs += QStringLiteral("  zir %1 %2\n      %3\n")
+                     .arg(QLatin1String(verb.name), QLatin1String(verb.arguments), str(verb.help));
+    return str(S::ZirUsage).arg(verbs);
+}
+
+bool asksForHelp(const QString &argument)
+{
+    return argument == QLatin1String("--help") || argument == QLatin1String("-h") ||
+           argument == QLatin1String("help");
+}
+
+} // namespace
+
+int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    if (arguments.isEmpty()) {
+        err << usage();
+        return UsageError;
+    }
+    if (asksForHelp(arguments.first())) {
+        out << usage();
+        return Success;
+    }
+    for (const Verb &verb : kVerbs) {
+        if (arguments.first() != QLatin1String(verb.name))
+            continue;
+        const QStringList args = arguments.mid(1);
+        if (args.size() != verb.argumentCount) {
+            err << str(S::ZirWrongArguments)
+                       .arg(QLatin1String(verb.name), QLatin1String(verb.name) + QLatin1Char(' ') +
+                                                          QLatin1String(verb.arguments))
+                << '\n';
+            return UsageError;
+        }
+        try {
+            verb.run(args);
+        } catch (const std::exception &e) {
+            // The codec's texts break lines with a bare CR, made for a message box; on a
+            // terminal it would overwrite the start of the line.
+            err << QString::fromUtf8(e.what()).replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                << '\n';
+            return Failed;
+        }
+        return Success;
+    }
+    err << str(S::ZirUnknownVerb).arg(arguments.first()) << '\n';
+    return UsageError;
+}
