@@ -1,0 +1,140 @@
+#include "ops/ChipErase.h"
+#include "DeviceBench.h"
+#include "resources/StringTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QStringList kButtonDisabledThenEnabled = {"BitBtn9=0", "BitBtn9=1"};
+
+struct EraseCase
+{
+    int targetCode;
+    int enableLength;     // Programming Enable bytes
+    QByteArray signature; // empty: the check passes without asking
+    QByteArray erase;
+};
+
+const EraseCase kCases[] = {
+    {1, 3, {}, bytesOf({0xAC, 0x04, 0x00})},
+    {2, 3, {}, bytesOf({0xAC, 0x04, 0x00})},
+    {3, 4, bytesOf({0x28, 0x00, 0x00, 0x00}), bytesOf({0xAC, 0x80, 0x00, 0x00})},
+    {4, 4, bytesOf({0x28, 0x00, 0x30, 0x00}), bytesOf({0xAC, 0x80, 0x00, 0x00})},
+    {5, 4, bytesOf({0x28, 0x00, 0x30, 0x00}), bytesOf({0xAC, 0x80, 0x00, 0x00})},
+    {6, 4, bytesOf({0x30, 0x00, 0x00, 0x00}), bytesOf({0xAC, 0x80, 0x00, 0x00})},
+    {7, 4, bytesOf({0x30, 0x00, 0x00, 0x00}), bytesOf({0xAC, 0x80, 0x00, 0x00})},
+};
+
+QByteArray enableBytes(int length)
+{
+    QByteArray out = bytesOf({0xAC, 0x53, 0x00, 0x00});
+    return out.left(length);
+}
+
+} // namespace
+
+TEST(ChipErase, pressedSendsTheFamilysEraseAndSaysSo)
+{
+    for (const EraseCase &c : kCases) {
+        SCOPED_TRACE(c.targetCode);
+        DeviceBench b(c.targetCode);
+        b.lines->ctsAnswer = ctsReplying(signatureReply(c.enableLength));
+
+        ChipErase(b.link, b.window);
+
+        EXPECT_EQ(hexBytes(b.lines->bytesSent()),
+                  hexBytes(enableBytes(c.enableLength) + c.signature + c.erase));
+        EXPECT_EQ(b.window.status[0], str(S::MemoryErased));
+        EXPECT_EQ(b.window.enableHistory, kButtonDisabledThenEnabled);
+        // 100 + 70 entering, 70 per signature check, 500 erasing, 70 releasing.
+        EXPECT_EQ(b.clock.sleptMs(), 100 + 70 + (c.signature.isEmpty() ? 0 : 70) + 500 + 70);
+        EXPECT_EQ(b.state.eraseTag, 0);
+        // The lines end released: MOSI idle, SCK low.
+        ASSERT_GE(b.lines->calls.size(), 2u);
+        const auto &last = b.lines->calls;
+        EXPECT_EQ(last[last.size() - 2].op, RecordingLines::Op::Dtr);
+        EXPECT_FALSE(last[last.size() - 2].level);
+        EXPECT_EQ(last.back().op, RecordingLines::Op::Rts);
+        EXPECT_TRUE(last.back().level);
+    }
+}
+
+TEST(ChipErase, asFirstStepOfARunSkipsProgrammingModeAndShowsNothing)
+{
+    for (const EraseCase &c : kCases) {
+        SCOPED_TRACE(c.targetCode);
+        DeviceBench b(c.targetCode);
+        b.window.setStatusText(0, str(S::Erasing));
+        b.lines->ctsAnswer = ctsReplying(QByteArray(3, '\0') + char(0x1E));
+        b.state.eraseTag = 1;
+
+        ChipErase(b.link, b.window);
+
+        EXPECT_EQ(hexBytes(b.lines->bytesSent()), hexBytes(c.signature + c.erase));
+        EXPECT_EQ(b.window.status[0], str(S::Erasing));
+        EXPECT_EQ(b.window.enableHistory, kButtonDisabledThenEnabled);
+        EXPECT_EQ(b.state.eraseTag, 0);
+    }
+}
+
+TEST(ChipErase, sameInstructionForFlashAndEeprom)
+{
+    const int pairs[][2] = {{2, 1}, {5, 4}, {7, 6}};
+    for (const auto &pair : pairs) {
+        QByteArray sent[2];
+        for (int i = 0; i < 2; ++i) {
+            DeviceBench b(pair[i]);
+            b.lines->ctsAnswer = ctsReplying(signatureReply(pair[i] <= 2 ? 3 : 4));
+            ChipErase(b.link, b.window);
+            sent[i] = b.lines->bytesSent();
+        }
+        EXPECT_EQ(hexBytes(sent[0]), hexBytes(sent[1])) << pair[0] << " vs " << pair[1];
+    }
+}
+
+TEST(ChipErase, chipNotAnsweringSendsNoEraseAndLeavesTheButton)
+{
+    for (int tag : {0, 1}) {
+        SCOPED_TRACE(tag);
+        DeviceBench b(7); // CTS never asserted: every reply 0xFF
+        b.state.eraseTag = tag;
+
+        ChipErase(b.link, b.window);
+
+        EXPECT_FALSE(b.lines->bytesSent().contains(bytesOf({0xAC, 0x80})));
+        EXPECT_EQ(b.window.status[0], str(S::CommError));
+        EXPECT_TRUE(b.window.enableHistory.isEmpty());
+        EXPECT_EQ(b.state.eraseTag, 0);
+        EXPECT_EQ(b.state.timing.halfClockUs, 5);
+    }
+}
+
+TEST(ChipErase, afterAFailedRunStepAPressStillEntersProgrammingMode)
+{
+    DeviceBench b(7);
+    b.state.eraseTag = 1;
+    ChipErase(b.link, b.window); // no chip: the run's erase fails
+    b.lines->calls.clear();
+    b.lines->ctsAnswer = ctsReplying(signatureReply(4));
+
+    ChipErase(b.link, b.window);
+
+    EXPECT_TRUE(b.lines->bytesSent().startsWith(enableBytes(4)));
+    EXPECT_EQ(b.window.status[0], str(S::MemoryErased));
+}
+
+TEST(ChipErase, withNoPortStopsBeforeProgrammingMode)
+{
+    for (int tag : {0, 1}) {
+        DeviceBench b(5, false);
+        b.state.eraseTag = tag;
+
+        ChipErase(b.link, b.window);
+
+        EXPECT_EQ(b.window.status[0], str(S::NoPort));
+        EXPECT_EQ(b.clock.sleptMs(), 0);
+        EXPECT_TRUE(b.window.enableHistory.isEmpty());
+        EXPECT_EQ(b.state.eraseTag, 0);
+    }
+}
