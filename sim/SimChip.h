@@ -1,0 +1,135 @@
+#pragma once
+
+#include "ChipSpec.h"
+#include "link/SerialLines.h"
+
+#include <QByteArray>
+
+class Clock;
+
+// A chip on the far end of the programming cable: an SPI mode-0 slave on the three lines,
+// seen through the inverting level shifter (asserted DTR = MOSI 0, asserted RTS = SCK low,
+// asserted CTS = MISO 0). It samples MOSI on the rising SCK edge and changes MISO on the
+// falling one, decodes each instruction from its own table and runs write and erase cycles
+// that take time on the shared clock. It reads the clock only at SCK edges, so it measures
+// the clock phases the host really produced.
+class SimChip : public SerialLines
+{
+public:
+    enum class Memory { Flash, Eeprom };
+    enum class NoChip { None, CtsClear, CtsAsserted };
+
+    SimChip(ChipModel model, Clock &clock);
+
+    void setDtr(bool asserted) override;
+    void setRts(bool asserted) override;
+    bool cts() override;
+
+    ChipModel model() const { return model_; }
+    const ChipSpec &spec() const { return spec_; }
+
+    // Inspection and seeding. A write shows here at once, even while its cycle still runs.
+    QByteArray &flash() { return flash_; }
+    const QByteArray &flash() const { return flash_; }
+    QByteArray &eeprom() { return eeprom_; }
+    const QByteArray &eeprom() const { return eeprom_; }
+    QByteArray &memory(Memory memory) { return memory == Memory::Flash ? flash_ : eeprom_; }
+    quint8 lockBits() const { return lock_; }
+    void setLockBits(quint8 value) { lock_ = value; }
+    quint8 fuseLow() const { return fuseLow_; }
+    void setFuseLow(quint8 value) { fuseLow_ = value; }
+    quint8 fuseHigh() const { return fuseHigh_; }
+    void setFuseHigh(quint8 value) { fuseHigh_ = value; }
+    quint8 userFuses() const { return userFuses_; }
+    void setUserFuses(quint8 value) { userFuses_ = value; }
+
+    bool programmingEnabled() const { return enabled_; }
+    // True while a write or erase cycle runs (reads the clock).
+    bool busy() { return nowNs() < busyUntilNs_; }
+    // Bumped by every change the chip makes to its memories, lock or fuse bytes.
+    quint64 changeCount() const { return changes_; }
+
+    // A pulse on RESET: out of programming mode, a partial instruction dropped, the page
+    // buffer cleared. Fuses written since take effect here.
+    void reset();
+
+    // Faults.
+    void setNoChip(NoChip noChip) { noChip_ = noChip; }
+    // The output stage needs this long of SCK low before a new MISO bit can be read: with a
+    // shorter half-clock the host reads the previous bit. 0 turns it off.
+    void setSlowOutput(int minHalfClockUs) { slowOutputNs_ = qint64(minHalfClockUs) * 1000; }
+    // The cell keeps its value through every write (an erase still clears it).
+    void setStuckCell(Memory memory, int address);
+    // With an SCK phase shorter than the given half-clock, every Nth such bit, received or
+    // sent, flips. 0 turns it off.
+    void setBitErrors(int belowHalfClockUs, int everyNthBit);
+
+private:
+    struct Busy
+    {
+        enum class Kind { ByteWrite, PageWrite, Erase, Config } kind;
+        Memory memory;
+        int address;
+        int length;
+        quint8 value;
+    };
+
+    qint64 nowNs();
+    bool busyAt(qint64 ns) const { return ns < busyUntilNs_; }
+    bool bitError(qint64 phaseNs);
+    void risingEdge(qint64 lowPhaseNs);
+    void fallingEdge(qint64 highPhaseNs);
+    void byteReceived(quint8 byte);
+    const OpcodeRow *decode() const;
+    int address(AddrField field) const;
+    int memoryIndex(Memory memory, int address) const;
+    bool writeLocked() const;
+    bool readLocked() const;
+    quint8 readReply(const OpcodeRow &row) const;
+    quint8 readMemory(Memory memory, int address) const;
+    void execute(const OpcodeRow &row);
+    void writeCell(Memory memory, int index, quint8 value, bool autoErase);
+    void startCycle(Busy busy, int durationUs);
+    void chipErase();
+    void programLock(quint8 keepMask);
+
+    ChipModel model_;
+    const ChipSpec &spec_;
+    Clock &clock_;
+    long double nsPerCount_;
+
+    QByteArray flash_, eeprom_, pageBuffer_;
+    quint8 lock_, fuseLow_, fuseHigh_, userFuses_;
+    quint64 changes_ = 0;
+
+    // Line side.
+    bool mosi_ = true;
+    bool sckHigh_ = false;
+    bool miso_ = true;
+    bool previousMiso_ = true;
+    qint64 lastEdgeNs_ = 0;
+    qint64 lowPhaseNs_ = 0;
+
+    // Shift registers and the instruction frame.
+    quint8 shiftIn_ = 0;
+    int bitCount_ = 0;
+    quint8 outByte_ = 0xFF;
+    quint8 nextOut_ = 0xFF;
+    quint8 bytes_[4] = {};
+    int byteIndex_ = 0;
+    const OpcodeRow *row_ = nullptr;
+
+    bool enabled_ = false;
+    bool ispAllowed_ = true;
+    qint64 busyUntilNs_ = 0;
+    Busy busy_{Busy::Kind::Config, Memory::Flash, 0, 0, 0};
+    qint64 edgeNs_ = 0; // time of the SCK edge being handled
+
+    NoChip noChip_ = NoChip::None;
+    qint64 slowOutputNs_ = 0;
+    Memory stuckMemory_ = Memory::Flash;
+    int stuckAddress_ = -1;
+    qint64 errorBelowNs_ = 0;
+    int errorEvery_ = 0;
+    quint64 errorCount_ = 0;
+};
