@@ -54,32 +54,60 @@ struct OpcodeRow
     AddrField addr;
 };
 
-struct ChipSpec
+struct ChipInstructionSet
 {
-    const char *name; // as in "sim:<name>" and on the command line
     const OpcodeRow *rows;
     int rowCount;
     int frameLength; // bytes per instruction
+    bool echoes;     // AVR: each byte shifts back the one before it
+    int enableReply; // the byte shifted out during the last Programming Enable byte, -1 none
+};
+
+struct ChipSignature
+{
+    quint8 bytes[3];
+    int count;            // 0: the chip has no signature read
+    int base;             // address of the first byte in the read instruction
+    bool needsReadAccess; // hidden while the lock bits forbid reads
+};
+
+// Write and erase cycles, in microseconds, and what a write does to the cell.
+struct ChipCycles
+{
+    int flashWriteUs, eepromWriteUs, eraseUs, configWriteUs;
+    bool flashAutoErase, eepromAutoErase; // a write replaces the cell instead of clearing bits
+    bool pollByComplement; // a read during a byte write returns it with bit 7 inverted
+};
+
+// The lock byte: bits 0..2 are LB1..LB3 on the AT89S chips, the six lock bits on the ATmega8;
+// 0 is programmed.
+struct ChipLock
+{
+    quint8 bitsMask;      // the meaningful bits; the others read as 1
+    int readShift;        // where the read-lock instruction puts them
+    quint8 writeLockMask; // bits whose programming forbids memory writes
+    quint8 readLockMask;  // bits whose programming forbids memory reads
+    bool guardsFuses;     // a write lock also forbids fuse writes
+};
+
+struct ChipFuses
+{
+    quint8 low, high, user;  // as shipped
+    quint8 fixedHighMask;    // fuse high bits the serial interface cannot change
+    quint8 resetDisableHigh; // fuse high bit that, programmed, takes RESET (and ISP) away
+    quint8 eesaveHigh;       // fuse high bit that, programmed, keeps EEPROM through an erase
+};
+
+struct ChipSpec
+{
+    const char *name; // as in "sim:<name>" and on the command line
+    ChipInstructionSet instructions;
     int flashSize, eepromSize;
     int pageBytes; // flash page buffer; 0 for byte-mode flash
-    quint8 signature[3];
-    int signatureCount;
-    int signatureBase; // address of the first signature byte in the read instruction
-    bool echoes;       // AVR: each byte shifts back the one before it
-    int enableReply;   // the byte shifted out during the last Programming Enable byte, -1 none
-    bool flashAutoErase, eepromAutoErase; // a write replaces the cell instead of clearing bits
-    int flashWriteUs, eepromWriteUs, eraseUs, configWriteUs;
-    quint8 writeLockMask; // lock bits whose programming forbids memory writes
-    quint8 readLockMask;  // lock bits whose programming forbids memory reads
-    bool signatureNeedsReadAccess;
-    bool lockGuardsFuses;
-    bool pollByComplement;       // a read during a byte write returns the byte with bit 7 inverted
-    quint8 lockBitsMask;         // the lock byte's meaningful bits; the others read as 1
-    int lockReadShift;           // where the read-lock instruction puts them
-    quint8 fixedFuseHighMask;    // fuse high bits the serial interface cannot change
-    quint8 resetDisableFuseHigh; // fuse high bit that, programmed, takes RESET (and ISP) away
-    quint8 eesaveFuseHigh;       // fuse high bit that, programmed, keeps EEPROM through an erase
-    quint8 freshLock, freshFuseLow, freshFuseHigh, freshUserFuses;
+    ChipSignature signature;
+    ChipCycles cycles;
+    ChipLock lock;
+    ChipFuses fuses;
     quint8 calibration[4];
 };
 

@@ -18,8 +18,8 @@ SimChip::SimChip(ChipModel model, Clock &clock)
     : model_(model), spec_(chipSpec(model)), clock_(clock),
       nsPerCount_(1e9L / static_cast<long double>(clock.frequency())),
       flash_(spec_.flashSize, char(0xFF)), eeprom_(spec_.eepromSize, char(0xFF)),
-      pageBuffer_(spec_.pageBytes, char(0xFF)), lock_(spec_.freshLock),
-      fuseLow_(spec_.freshFuseLow), fuseHigh_(spec_.freshFuseHigh), userFuses_(spec_.freshUserFuses)
+      pageBuffer_(spec_.pageBytes, char(0xFF)), lock_(0xFF), fuseLow_(spec_.fuses.low),
+      fuseHigh_(spec_.fuses.high), userFuses_(spec_.fuses.user)
 {
     reset();
 }
@@ -35,7 +35,7 @@ void SimChip::reset()
     pageBuffer_.fill(char(0xFF));
     // A programmed RSTDISBL makes RESET a port pin: the chip can no longer be held in reset,
     // so serial programming is out of reach from the next reset on.
-    ispAllowed_ = (fuseHigh_ & spec_.resetDisableFuseHigh) == spec_.resetDisableFuseHigh;
+    ispAllowed_ = (fuseHigh_ & spec_.fuses.resetDisableHigh) == spec_.fuses.resetDisableHigh;
 }
 
 void SimChip::setStuckCell(Memory memory, int address)
@@ -120,8 +120,8 @@ void SimChip::fallingEdge(qint64 highPhaseNs)
 
 const OpcodeRow *SimChip::decode() const
 {
-    for (int i = 0; i < spec_.rowCount; ++i) {
-        const OpcodeRow &row = spec_.rows[i];
+    for (int i = 0; i < spec_.instructions.rowCount; ++i) {
+        const OpcodeRow &row = spec_.instructions.rows[i];
         if ((bytes_[0] & row.mask0) == row.match0 && (bytes_[1] & row.mask1) == row.match1)
             return &row;
     }
@@ -130,11 +130,11 @@ const OpcodeRow *SimChip::decode() const
 
 void SimChip::byteReceived(quint8 byte)
 {
-    const int last = spec_.frameLength - 1;
+    const int last = spec_.instructions.frameLength - 1;
     bytes_[byteIndex_] = byte;
     // Outside a defined reply an AVR shifts back what it just received; the AT89S chips leave
     // MISO high.
-    nextOut_ = spec_.echoes ? byte : 0xFF;
+    nextOut_ = spec_.instructions.echoes ? byte : 0xFF;
     if (byteIndex_ == last - 1) {
         // Every address bit is in: the reply must be ready before the last byte starts.
         row_ = decode();
@@ -189,12 +189,12 @@ int SimChip::memoryIndex(Memory memory, int address) const
 
 bool SimChip::writeLocked() const
 {
-    return (lock_ & spec_.writeLockMask) != spec_.writeLockMask;
+    return (lock_ & spec_.lock.writeLockMask) != spec_.lock.writeLockMask;
 }
 
 bool SimChip::readLocked() const
 {
-    return (lock_ & spec_.readLockMask) != spec_.readLockMask;
+    return (lock_ & spec_.lock.readLockMask) != spec_.lock.readLockMask;
 }
 
 quint8 SimChip::readMemory(Memory memory, int address) const
@@ -210,7 +210,7 @@ quint8 SimChip::readMemory(Memory memory, int address) const
         case Busy::Kind::ByteWrite:
             // AT89S data polling: the complement of bit 7 until the cycle ends. An AVR reads
             // 0xFF at the cell being written.
-            if (spec_.pollByComplement)
+            if (spec_.cycles.pollByComplement)
                 return busy_.value ^ 0x80;
             if (busy_.memory == memory && busy_.address == index)
                 return 0xFF;
@@ -232,13 +232,14 @@ quint8 SimChip::readReply(const OpcodeRow &row) const
     const int addr = address(row.addr);
     switch (row.op) {
     case ChipOp::Enable:
-        return spec_.enableReply >= 0 ? quint8(spec_.enableReply) : nextOut_;
+        return spec_.instructions.enableReply >= 0 ? quint8(spec_.instructions.enableReply)
+                                                   : nextOut_;
     case ChipOp::ReadFlash:
         return readMemory(Memory::Flash, addr);
     case ChipOp::ReadEeprom:
         return readMemory(Memory::Eeprom, addr);
     case ChipOp::ReadLock:
-        return quint8(~((~lock_ & spec_.lockBitsMask) << spec_.lockReadShift));
+        return quint8(~((~lock_ & spec_.lock.bitsMask) << spec_.lock.readShift));
     case ChipOp::ReadFuseLow:
         return fuseLow_;
     case ChipOp::ReadFuseHigh:
@@ -246,11 +247,11 @@ quint8 SimChip::readReply(const OpcodeRow &row) const
     case ChipOp::ReadUserFuses:
         return quint8(0xF0 | userFuses_);
     case ChipOp::ReadSignature: {
-        const int index = addr - spec_.signatureBase;
-        if ((spec_.signatureNeedsReadAccess && readLocked()) || index < 0 ||
-            index >= spec_.signatureCount)
+        const int index = addr - spec_.signature.base;
+        if ((spec_.signature.needsReadAccess && readLocked()) || index < 0 ||
+            index >= spec_.signature.count)
             return 0xFF;
-        return spec_.signature[index];
+        return spec_.signature.bytes[index];
     }
     case ChipOp::ReadCalibration:
         return spec_.calibration[addr & 3];
@@ -278,20 +279,20 @@ void SimChip::startCycle(Busy busy, int durationUs)
 void SimChip::chipErase()
 {
     flash_.fill(char(0xFF));
-    if ((fuseHigh_ & spec_.eesaveFuseHigh) == spec_.eesaveFuseHigh)
+    if ((fuseHigh_ & spec_.fuses.eesaveHigh) == spec_.fuses.eesaveHigh)
         eeprom_.fill(char(0xFF));
     pageBuffer_.fill(char(0xFF));
-    lock_ = spec_.freshLock;
+    lock_ = 0xFF;
     ++changes_;
-    startCycle({Busy::Kind::Erase, Memory::Flash, 0, spec_.flashSize, 0xFF}, spec_.eraseUs);
+    startCycle({Busy::Kind::Erase, Memory::Flash, 0, spec_.flashSize, 0xFF}, spec_.cycles.eraseUs);
 }
 
 void SimChip::programLock(quint8 keepMask)
 {
     // Lock bits only go from unprogrammed to programmed; an erase brings them back.
-    lock_ &= quint8(keepMask | ~spec_.lockBitsMask);
+    lock_ &= quint8(keepMask | ~spec_.lock.bitsMask);
     ++changes_;
-    startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.configWriteUs);
+    startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.cycles.configWriteUs);
 }
 
 void SimChip::execute(const OpcodeRow &row)
@@ -304,7 +305,7 @@ void SimChip::execute(const OpcodeRow &row)
     if (busyAt(edgeNs_))
         return;
     const quint8 b1 = bytes_[1];
-    const quint8 data = bytes_[spec_.frameLength - 1];
+    const quint8 data = bytes_[spec_.instructions.frameLength - 1];
     const int addr = address(row.addr);
     switch (row.op) {
     case ChipOp::ChipErase:
@@ -317,9 +318,10 @@ void SimChip::execute(const OpcodeRow &row)
         if (writeLocked() || index < 0)
             return;
         const bool flash = memory == Memory::Flash;
-        writeCell(memory, index, data, flash ? spec_.flashAutoErase : spec_.eepromAutoErase);
+        writeCell(memory, index, data,
+                  flash ? spec_.cycles.flashAutoErase : spec_.cycles.eepromAutoErase);
         startCycle({Busy::Kind::ByteWrite, memory, index, 1, data},
-                   flash ? spec_.flashWriteUs : spec_.eepromWriteUs);
+                   flash ? spec_.cycles.flashWriteUs : spec_.cycles.eepromWriteUs);
         return;
     }
     case ChipOp::LoadPage:
@@ -332,11 +334,12 @@ void SimChip::execute(const OpcodeRow &row)
         if (start < 0)
             return;
         for (int i = 0; i < spec_.pageBytes; ++i)
-            writeCell(Memory::Flash, start + i, quint8(pageBuffer_[i]), spec_.flashAutoErase);
+            writeCell(Memory::Flash, start + i, quint8(pageBuffer_[i]),
+                      spec_.cycles.flashAutoErase);
         // The page buffer empties itself after a page write.
         pageBuffer_.fill(char(0xFF));
         startCycle({Busy::Kind::PageWrite, Memory::Flash, start, spec_.pageBytes, 0xFF},
-                   spec_.flashWriteUs);
+                   spec_.cycles.flashWriteUs);
         return;
     }
     case ChipOp::WriteLockTopBits:
@@ -353,20 +356,20 @@ void SimChip::execute(const OpcodeRow &row)
         return;
     case ChipOp::WriteFuseLow:
     case ChipOp::WriteFuseHigh:
-        if (spec_.lockGuardsFuses && writeLocked())
+        if (spec_.lock.guardsFuses && writeLocked())
             return;
         if (row.op == ChipOp::WriteFuseLow)
             fuseLow_ = data;
         else
-            fuseHigh_ =
-                quint8((data & ~spec_.fixedFuseHighMask) | (fuseHigh_ & spec_.fixedFuseHighMask));
+            fuseHigh_ = quint8((data & ~spec_.fuses.fixedHighMask) |
+                               (fuseHigh_ & spec_.fuses.fixedHighMask));
         ++changes_;
-        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.configWriteUs);
+        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.cycles.configWriteUs);
         return;
     case ChipOp::WriteUserFuses:
         userFuses_ = b1 & 0x0F;
         ++changes_;
-        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.configWriteUs);
+        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.cycles.configWriteUs);
         return;
     default:
         return; // reads were answered during the last byte
