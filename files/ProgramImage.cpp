@@ -5,9 +5,9 @@
 #include "link/WindowSeam.h"
 #include "resources/StringTable.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <glob.h>
 
 namespace {
 
@@ -69,19 +69,16 @@ qint32 LoadProgramImage(const QString &fileName, vetorbyte &image, WindowSeam &w
 
 qint64 FileSizeOf(const QString &fileName)
 {
-    const QFileInfo info(fileName);
-    const QString pattern = info.fileName();
-    QFileInfo found = info;
-    if (pattern.contains(QLatin1Char('*')) || pattern.contains(QLatin1Char('?'))) {
-        // Like the platform's find-first-file: wildcards only in the last part, any case.
-        const QFileInfoList matches = info.dir().entryInfoList(
-            {pattern}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-            QDir::Name | QDir::IgnoreCase);
-        if (matches.isEmpty())
+    QFileInfo found(fileName);
+    if (!found.exists()) {
+        // The platform's own file search: glob(3) wildcards, first match in sorted order.
+        glob_t matches{};
+        const int status = glob(QFile::encodeName(fileName).constData(), 0, nullptr, &matches);
+        if (status == 0 && matches.gl_pathc > 0)
+            found = QFileInfo(QFile::decodeName(matches.gl_pathv[0]));
+        globfree(&matches);
+        if (status != 0)
             return -1;
-        found = matches.first();
-    } else if (!info.exists()) {
-        return -1;
     }
     // A directory entry carries no size of its own.
     return found.isDir() ? 0 : found.size();

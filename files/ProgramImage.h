@@ -12,8 +12,8 @@ using vetorbyte = std::vector<quint8>;
 // for the chip; 0 after the "too large" box. On any error image is left as it was.
 qint32 LoadProgramImage(const QString &fileName, vetorbyte &image, WindowSeam &window);
 
-// Size of the first entry matching fileName, whose last part may hold * and ? wildcards
-// (matched case-insensitively); -1 when nothing matches.
+// Size of the file named, or else of the first entry that the platform's file search
+// matches with it as a wildcard pattern; -1 when nothing matches.
 qint64 FileSizeOf(const QString &fileName);
 
 // The HEX path alone: image becomes 0xFFFE bytes, 0xFF where no record stored anything, and
