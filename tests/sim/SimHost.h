@@ -1,0 +1,62 @@
+#pragma once
+
+#include "link/Link.h"
+#include "link/ProgrammingState.h"
+#include "sim/SimChip.h"
+#include "sim/VirtualClock.h"
+#include "tests/support/FakeWindow.h"
+
+#include <QByteArray>
+#include <initializer_list>
+#include <memory>
+
+// A host wired to one simulated chip in virtual time: the real link drives the lines; `chip`
+// points at the chip (owned by the link) so a test can seed and inspect it.
+struct SimHost
+{
+    explicit SimHost(ChipModel model, int targetCode = 0) : model(model)
+    {
+        state.targetCode = targetCode;
+        link.OpenSerialPort(QStringLiteral("sim"));
+    }
+
+    // Shifts the bytes out with SpiTransfer and returns what came back during each.
+    QByteArray send(const QByteArray &bytes)
+    {
+        QByteArray replies;
+        for (char b : bytes)
+            replies.append(char(link.SpiTransfer(quint8(b))));
+        return replies;
+    }
+    QByteArray send(std::initializer_list<int> bytes) { return send(toBytes(bytes)); }
+    // The reply to the instruction's last byte.
+    quint8 ask(const QByteArray &bytes) { return quint8(send(bytes).back()); }
+    quint8 ask(std::initializer_list<int> bytes) { return ask(toBytes(bytes)); }
+
+    static QByteArray toBytes(std::initializer_list<int> values)
+    {
+        QByteArray out;
+        for (int v : values)
+            out.append(char(v));
+        return out;
+    }
+
+    // Programming Enable in the chip's own frame, whatever the target code says.
+    QByteArray enable()
+    {
+        return chip->spec().instructions.frameLength == 3 ? send({0xAC, 0x53, 0x00})
+                                                          : send({0xAC, 0x53, 0x00, 0x00});
+    }
+    void waitUs(qint64 us) { clock.advanceNs(us * 1000); }
+
+    ChipModel model;
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    SimChip *chip = nullptr;
+    Link link{state, clock, window, [this](const QString &) -> std::unique_ptr<SerialLines> {
+                  auto made = std::make_unique<SimChip>(model, clock);
+                  chip = made.get();
+                  return made;
+              }};
+};
