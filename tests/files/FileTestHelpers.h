@@ -25,10 +25,12 @@ inline QByteArray readTestFile(const QString &name)
     return file.readAll();
 }
 
+#ifdef ZIR_FIXTURES
 inline QString fixture(const char *name)
 {
     return QStringLiteral(ZIR_FIXTURES "/") + QLatin1String(name);
 }
+#endif
 
 // HEX files made by real toolchains, with the image objcopy or srec_cat makes of each
 // (tests/files/fixtures/make-fixtures.sh).
