@@ -1,0 +1,163 @@
+#include "sim/PortFactory.h"
+#include "link/Link.h"
+#include "link/ProgrammingState.h"
+#include "sim/PersistentChip.h"
+#include "sim/SimStateFile.h"
+#include "sim/VirtualClock.h"
+#include "tests/support/FakeWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+// A link on ports made by openPort, as the program makes them.
+struct Host
+{
+    explicit Host(int targetCode)
+    {
+        state.targetCode = targetCode;
+        state.timing.writeDelayMs = 1;
+    }
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    Link link{state, clock, window, [this](const QString &name) { return openPort(name, clock); }};
+};
+
+} // namespace
+
+TEST(SimPortName, opensEachChipByItsCommandLineName)
+{
+    const struct
+    {
+        const char *name;
+        ChipModel model;
+    } cases[] = {
+        {"sim:s8252", ChipModel::AT89S8252}, {"sim:s8253", ChipModel::AT89S8253},
+        {"sim:s53", ChipModel::AT89S53},     {"sim:s52", ChipModel::AT89S52},
+        {"sim:s51", ChipModel::AT89S51},     {"sim:atmega8", ChipModel::ATmega8},
+    };
+    VirtualClock clock;
+    for (const auto &c : cases) {
+        std::unique_ptr<SerialLines> port = openPort(QString::fromLatin1(c.name), clock);
+        auto *chip = dynamic_cast<SimChip *>(port.get());
+        ASSERT_NE(chip, nullptr) << c.name;
+        EXPECT_EQ(chip->model(), c.model) << c.name;
+    }
+}
+
+TEST(SimPortName, refusesMalformedNames)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chip.sim"));
+    const QString names[] = {
+        QStringLiteral("sim:"),
+        QStringLiteral("sim:S52"),
+        QStringLiteral("sim:at89s52"),
+        QStringLiteral("sim: s52"),
+        QStringLiteral("sim:s52 "),
+        QStringLiteral("sim::") + file,
+        QStringLiteral("sim:s52:"),
+        QStringLiteral("sim:s52:") + file + QStringLiteral(":x"),
+        QStringLiteral("sim:s52::") + file,
+    };
+    VirtualClock clock;
+    for (const QString &name : names)
+        EXPECT_EQ(openPort(name, clock), nullptr) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(SimStateFile, keepsMemoriesLockAndFusesAcrossTwoOpens)
+{
+    QTemporaryDir dir;
+    const QString name = QStringLiteral("sim:atmega8:") + dir.filePath(QStringLiteral("m8.sim"));
+    {
+        Host host(6);
+        host.state.timing.megaEepromWriteDelayMs = 12;
+        ASSERT_TRUE(host.link.OpenSerialPort(name));
+        host.link.EnterProgrammingMode();
+        ASSERT_TRUE(host.link.ConnectTarget());
+        host.link.WriteTargetByte(0x1FF, 0x5A);
+        host.link.sendInstruction({4,
+                                   {{Field::Const, 0xAC},
+                                    {Field::Const, 0xA0},
+                                    {Field::Const, 0x00},
+                                    {Field::Const, 0xE4}}});
+        host.link.ReleaseLines();
+        host.link.closeSerialPort();
+    }
+    Host host(6);
+    ASSERT_TRUE(host.link.OpenSerialPort(name));
+    auto *port = dynamic_cast<PersistentChip *>(host.link.port());
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(quint8(port->chip().eeprom()[0x1FF]), 0x5A);
+    EXPECT_EQ(port->chip().fuseLow(), 0xE4);
+    host.link.EnterProgrammingMode();
+    ASSERT_TRUE(host.link.ConnectTarget());
+    EXPECT_EQ(host.link.ReadTargetByte(0x1FF), 0x5A);
+    EXPECT_EQ(host.link.ReadTargetByte(0x1FE), 0xFF);
+    // Only the state file is left behind: saves go through a renamed temporary file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("m8.sim")});
+}
+
+TEST(SimStateFile, writesChangesBackWhileThePortStaysOpen)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s52.sim"));
+    Host host(3);
+    ASSERT_TRUE(host.link.OpenSerialPort(QStringLiteral("sim:s52:") + path));
+    const QByteArray fresh = readFile(path);
+    ASSERT_FALSE(fresh.isEmpty()); // created at open
+    host.link.EnterProgrammingMode();
+    host.link.WriteTargetByte(0x10, 0x00);
+    host.clock.sleepMs(1000);
+    host.link.WriteTargetByte(0x11, 0x00);
+    SimChip saved(ChipModel::AT89S52, host.clock);
+    ASSERT_TRUE(SimStateFile::decode(readFile(path), saved));
+    EXPECT_EQ(quint8(saved.flash()[0x10]), 0x00);
+    EXPECT_EQ(quint8(saved.flash()[0x12]), 0xFF);
+}
+
+TEST(SimStateFile, refusesAFileThatIsCorruptUnreadableOrAnotherChips)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("chip.sim"));
+    VirtualClock clock;
+    SimChip chip(ChipModel::AT89S8253, clock);
+    chip.eeprom()[5] = 0x12;
+    const QByteArray good = SimStateFile::encode(chip);
+
+    writeFile(path, good);
+    EXPECT_NE(openPort(QStringLiteral("sim:s8253:") + path, clock), nullptr);
+
+    QByteArray flipped = good;
+    flipped[100] = char(flipped[100] ^ 0x01);
+    const QByteArray corrupt[] = {flipped, good.left(good.size() - 1), good + 'x', QByteArray()};
+    for (const QByteArray &data : corrupt) {
+        writeFile(path, data);
+        EXPECT_EQ(openPort(QStringLiteral("sim:s8253:") + path, clock), nullptr) << data.size();
+        EXPECT_EQ(readFile(path), data); // a refused file is left as it was
+    }
+    writeFile(path, good);
+    EXPECT_EQ(openPort(QStringLiteral("sim:s8252:") + path, clock), nullptr);
+    EXPECT_EQ(openPort(QStringLiteral("sim:s8253:") + dir.path(), clock), nullptr);
+    EXPECT_EQ(
+        openPort(QStringLiteral("sim:s8253:") + dir.filePath(QStringLiteral("no/such.sim")), clock),
+        nullptr);
+}
