@@ -4,7 +4,7 @@
 #include "link/Clock.h"
 
 PersistentChip::PersistentChip(std::unique_ptr<SimChip> chip, const QString &path, Clock &clock)
-    : chip_(std::move(chip)), path_(path), clock_(clock), savedChanges_(chip_->changeCount())
+    : chip_(std::move(chip)), path_(path), clock_(clock), seenChanges_(chip_->changeCount())
 {
 }
 
@@ -15,16 +15,17 @@ PersistentChip::~PersistentChip()
 
 bool PersistentChip::save()
 {
-    savedChanges_ = chip_->changeCount();
     return SimStateFile::save(path_, *chip_);
 }
 
 void PersistentChip::setRts(bool asserted)
 {
     chip_->setRts(asserted);
-    if (chip_->changeCount() == savedChanges_)
+    const quint64 changes = chip_->changeCount();
+    if (changes == seenChanges_)
         return;
-    // Only a changed chip looks at the clock, so an unchanged one costs the bit clock nothing.
+    seenChanges_ = changes;
+    // Only a change looks at the clock, so the bit clock between changes costs nothing more.
     const qint64 now = clock_.counter();
     if (now - savedAt_ >= clock_.frequency()) {
         savedAt_ = now;

@@ -25,6 +25,6 @@ private:
     std::unique_ptr<SimChip> chip_;
     QString path_;
     Clock &clock_;
-    quint64 savedChanges_;
+    quint64 seenChanges_;
     qint64 savedAt_ = 0;
 };
