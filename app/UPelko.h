@@ -1,0 +1,139 @@
+#pragma once
+
+#include "SettingsFile.h"
+#include "link/Link.h"
+#include "link/MonotonicClock.h"
+#include "link/ProgrammingState.h"
+#include "link/WindowSeam.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class StatusPanel;
+struct ChipRow;
+
+// What the main window starts from. Empty values mean the program's own: the settings file
+// beside the executable, the monotonic clock, and openPort (serial ports and "sim:" chips).
+struct StartOptions
+{
+    QString settingsPath;
+    Clock *clock = nullptr;
+    PortOpener opener;
+};
+
+// The main window. Its creation is the whole start-up; it owns the programming state, the
+// settings file and the link, and it is the window the operations draw into.
+class TForm1 : public QMainWindow, public WindowSeam
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(const StartOptions &options = {}, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    ProgrammingState &state() { return state_; }
+    Link &link() { return link_; }
+    // Null once the window has closed.
+    SettingsFile *settings() { return settings_.get(); }
+    // A device operation is running (commands may arrive from its event processing).
+    bool isDeviceBusy() const { return busy_ > 0; }
+
+    // The window seam.
+    void setStatusText(int panel, const QString &text) override;
+    QString statusText(int panel) const override;
+    void setGaugeRange(int minimum, int maximum) override;
+    void setGaugePosition(int position) override;
+    void processEvents() override;
+    int messageBox(const QString &title, const QString &text, Icon icon, int buttons) override;
+    void setOpenFilter(const QString &filter) override;
+    QString openFileName() override;
+    void setSaveFilter(const QString &filter) override;
+    void setSaveDefaultExt(const QString &extension) override;
+    QString saveFileName() override;
+    bool isChecked(const QString &name) const override;
+    void setChecked(const QString &name, bool checked) override;
+    QString controlText(const QString &name) const override;
+    void setControlEnabled(const QString &name, bool enabled) override;
+
+public slots:
+    // The chip entries, in menu order.
+    void menuAT89S8252Click() { chooseChipEntry(0); }
+    void menuAT89S8253Click() { chooseChipEntry(1); }
+    void menuAT89S53Click() { chooseChipEntry(2); }
+    void menuAT89S52Click() { chooseChipEntry(3); }
+    void menuAT89S51Click() { chooseChipEntry(4); }
+    void menuATMEGA8Click() { chooseChipEntry(5); }
+    // The mode entries: 0 Normal, 1 Diferencial, 2 Rápida.
+    void menuNormalClick() { chooseMode(0); }
+    void menuDiferencialClick() { chooseMode(1); }
+    void menuRapidaClick() { chooseMode(2); }
+    void RadioButtonClick();
+    void ApplyMemorySelection();
+    void BitBtnCancelaClick();
+    void BitBtn7Click();
+    void BitBtn9Click();
+    void BitBtn11Click();
+    void HEXBIN1Click();
+    void BINHEX1Click();
+    void Timer1Timer();
+
+public:
+    // The close protocol: a close is allowed only once the cancel flag was already set and
+    // no device operation is running; every request sets the flag and starts Timer1.
+    bool FormCloseQuery();
+    void FormClose();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    class BusyScope;
+
+    void buildWindow();
+    QWidget *buildMemoryGroup();
+    QWidget *buildEraseAndLockRow();
+    QWidget *buildFuse8253Group();
+    QWidget *buildLockAvrGroup();
+    QWidget *buildFuseAvrGroup();
+    QWidget *buildBottomRow();
+    QWidget *buildStatusBar();
+    void buildMenus();
+    void buildDialogs();
+    void FormCreate();
+    void applyTexts();
+    void fitFontToClientArea();
+    void compactControls();
+    bool fitsClientArea() const;
+
+    void chooseChipEntry(int index);
+    void chooseChip(const ChipRow &row);
+    void chooseMode(int mode);
+    void setBitGroup(const char *groupName, bool enabled);
+    void setChoicesEnabled(bool enabled);
+    template <typename Operation> void runDeviceOperation(Operation &&operation);
+
+    QAction *action(const char *name) const;
+    QAbstractButton *button(const QString &name) const;
+
+    MonotonicClock ownClock_;
+    Clock &clock_;
+    QString settingsPath_;
+    ProgrammingState state_;
+    std::unique_ptr<SettingsFile> settings_;
+    Link link_;
+    int busy_ = 0;
+
+    StatusPanel *panels_[3] = {};
+    QProgressBar *gauge_ = nullptr;
+    QWidget *memoryChoice_ = nullptr;
+    QTimer *timer1_ = nullptr;
+    QFileDialog *openDialog_ = nullptr;
+    QFileDialog *saveDialog_ = nullptr;
+};
