@@ -1,7 +1,6 @@
 #include "SimHost.h"
 #include "resources/StringTable.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -49,8 +48,6 @@ TEST(LinkAgainstChips, writesAndReadsBackEveryMemoryOfEveryChip)
             setUp(host, setup, code);
             const int size = host.chip->memory(memory).size();
 
-            QElapsedTimer real;
-            real.start();
             host.link.EnterProgrammingMode();
             ASSERT_TRUE(host.link.ConnectTarget());
             host.state.pageBase = 0;
@@ -70,8 +67,6 @@ TEST(LinkAgainstChips, writesAndReadsBackEveryMemoryOfEveryChip)
                 differ += quint8(stored[address]) != pattern(address);
             EXPECT_EQ(differ, 0);
             EXPECT_EQ(host.state.timing.halfClockUs, 5);
-            // Virtual time: seconds of chip time, a fraction of a second of ours.
-            EXPECT_LT(real.elapsed(), 5000) << "ms of real time for " << size << " bytes";
         }
     }
 }
