@@ -59,7 +59,7 @@ struct ChipInstructionSet
     const OpcodeRow *rows;
     int rowCount;
     int frameLength; // bytes per instruction
-    bool echoes;     // AVR: each byte shifts back the one before it
+    bool echoes;     // each byte shifts back the one received before it
     int enableReply; // the byte shifted out during the last Programming Enable byte, -1 none
 };
 

@@ -132,8 +132,8 @@ void SimChip::byteReceived(quint8 byte)
 {
     const int last = spec_.instructions.frameLength - 1;
     bytes_[byteIndex_] = byte;
-    // Outside a defined reply an AVR shifts back what it just received; the AT89S chips leave
-    // MISO high.
+    // Outside a defined reply the four-byte chips shift back what they just received; the
+    // AT89S8252 and AT89S53 leave MISO high.
     nextOut_ = spec_.instructions.echoes ? byte : 0xFF;
     if (byteIndex_ == last - 1) {
         // Every address bit is in: the reply must be ready before the last byte starts.

@@ -33,17 +33,18 @@ TEST(SimChipEnable, repliesAsEachDatasheetSaysAndGatesEveryOtherInstruction)
         QByteArray read12;  // reads flash byte 0x12
         QByteArray write13; // writes 0x00 to flash byte 0x13 (an ATmega8 only loads its buffer)
     };
+    // The four-byte chips shift back each byte one byte later (the first reply is the last byte
+    // of the instruction before); the AT89S8252 and AT89S53 say nothing.
     const Case cases[] = {
         {ChipModel::AT89S8252, b({0xFF, 0xFF, 0xFF}), b({0x01, 0x12, 0}), b({0x02, 0x13, 0})},
         {ChipModel::AT89S53, b({0xFF, 0xFF, 0xFF}), b({0x01, 0x12, 0}), b({0x02, 0x13, 0})},
-        {ChipModel::AT89S52, b({0xFF, 0xFF, 0xFF, 0x69}), b({0x20, 0, 0x12, 0}),
+        {ChipModel::AT89S52, b({0x00, 0xAC, 0x53, 0x69}), b({0x20, 0, 0x12, 0}),
          b({0x40, 0, 0x13, 0})},
-        {ChipModel::AT89S51, b({0xFF, 0xFF, 0xFF, 0x69}), b({0x20, 0, 0x12, 0}),
+        {ChipModel::AT89S51, b({0x00, 0xAC, 0x53, 0x69}), b({0x20, 0, 0x12, 0}),
          b({0x40, 0, 0x13, 0})},
-        {ChipModel::AT89S8253, b({0xFF, 0xFF, 0xFF, 0x69}), b({0x20, 0, 0x12, 0}),
+        {ChipModel::AT89S8253, b({0x00, 0xAC, 0x53, 0x69}), b({0x20, 0, 0x12, 0}),
          b({0x40, 0, 0x13, 0})},
-        // The AVR shifts back each byte it received, so 0x53 comes back during the third
-        // (and the last byte of the instruction before during the first).
+        // The AVR only echoes: 0x53 during the third byte is its sign of being in step.
         {ChipModel::ATmega8, b({0x00, 0xAC, 0x53, 0x00}), b({0x20, 0, 0x09, 0}),
          b({0x48, 0, 0x09, 0})},
     };
