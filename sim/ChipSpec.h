@@ -88,6 +88,7 @@ struct ChipLock
     quint8 writeLockMask; // bits whose programming forbids memory writes
     quint8 readLockMask;  // bits whose programming forbids memory reads
     bool guardsFuses;     // a write lock also forbids fuse writes
+    bool readsAsOne;      // the read-lock instruction shows a programmed bit as 1
 };
 
 struct ChipFuses

@@ -238,8 +238,10 @@ quint8 SimChip::readReply(const OpcodeRow &row) const
         return readMemory(Memory::Flash, addr);
     case ChipOp::ReadEeprom:
         return readMemory(Memory::Eeprom, addr);
-    case ChipOp::ReadLock:
-        return quint8(~((~lock_ & spec_.lock.bitsMask) << spec_.lock.readShift));
+    case ChipOp::ReadLock: {
+        const int programmed = (~lock_ & spec_.lock.bitsMask) << spec_.lock.readShift;
+        return quint8(spec_.lock.readsAsOne ? programmed : ~programmed);
+    }
     case ChipOp::ReadFuseLow:
         return fuseLow_;
     case ChipOp::ReadFuseHigh:

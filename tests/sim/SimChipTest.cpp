@@ -324,7 +324,7 @@ TEST(SimChipLock, at89s52HidesItsSignatureOnceReadsAreLocked)
     host.send({0xAC, 0xE2, 0x00, 0x00});
     host.waitUs(1000);
     EXPECT_EQ(host.ask({0x28, 0x00, 0x00, 0x00}), 0xFF);
-    EXPECT_EQ(host.ask({0x24, 0x00, 0x00, 0x00}), 0xF3); // xxx LB3 LB2 LB1 xx, 0 = programmed
+    EXPECT_EQ(host.ask({0x24, 0x00, 0x00, 0x00}), 0x0C); // LB3 LB2 LB1 in bits 4..2, 1 = programmed
 }
 
 TEST(SimChipLock, atmegaLockBitsGuardMemoriesAndFusesAndReadBack)
@@ -453,4 +453,30 @@ TEST(SimChipFaults, bitErrorsStrikeOnlyBelowTheirHalfClockAndRepeatExactly)
     EXPECT_GT(fast.count(char(0xA5)), 0);
     EXPECT_EQ(hex(readTwentyTimes(5)), hex(fast));
     EXPECT_EQ(readTwentyTimes(25).count(char(0xA5)), 20);
+}
+
+TEST(SimChipLock, readLockShowsEachFamilysPolarity)
+{
+    struct Case
+    {
+        ChipModel model;
+        QByteArray programLb1;
+        QByteArray readLock;
+        quint8 fresh, afterLb1;
+    };
+    const Case cases[] = {
+        // The AT89S51/52 show a programmed lock bit as 1, in bits 2..4.
+        {ChipModel::AT89S52, b({0xAC, 0xE1, 0, 0}), b({0x24, 0, 0, 0}), 0x00, 0x04},
+        {ChipModel::AT89S8253, b({0xAC, 0xE6, 0, 0}), b({0x24, 0, 0, 0}), 0xFF, 0xFE},
+        {ChipModel::ATmega8, b({0xAC, 0xE0, 0, 0xFE}), b({0x58, 0, 0, 0}), 0xFF, 0xFE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(chipSpec(c.model).name);
+        SimHost host(c.model);
+        host.enable();
+        EXPECT_EQ(host.ask(c.readLock), c.fresh);
+        host.send(c.programLb1);
+        host.waitUs(5000);
+        EXPECT_EQ(host.ask(c.readLock), c.afterLb1);
+    }
 }
