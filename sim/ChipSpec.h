@@ -30,6 +30,7 @@ enum class ChipOp : quint8 {
     WriteUserFuses,
     ReadSignature,
     ReadCalibration,
+    Count_
 };
 
 // Where an instruction carries its address. b0..b3 are the instruction's bytes.

@@ -140,8 +140,10 @@ void SimChip::byteReceived(quint8 byte)
         row_ = decode();
         if (row_ && !enabled_ && row_->op != ChipOp::Enable)
             row_ = nullptr;
-        if (row_)
+        if (row_) {
+            ++decoded_[size_t(row_->op)];
             nextOut_ = readReply(*row_);
+        }
     }
     if (byteIndex_ < last) {
         ++byteIndex_;

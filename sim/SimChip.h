@@ -4,6 +4,7 @@
 #include "link/SerialLines.h"
 
 #include <QByteArray>
+#include <array>
 
 class Clock;
 
@@ -48,6 +49,9 @@ public:
     bool busy() { return nowNs() < busyUntilNs_; }
     // Bumped by every change the chip makes to its memories, lock or fuse bytes.
     quint64 changeCount() const { return changes_; }
+    // How many instructions of this kind the chip decoded in programming mode (Programming
+    // Enable also before).
+    int decoded(ChipOp op) const { return decoded_[size_t(op)]; }
 
     // A pulse on RESET: out of programming mode, a partial instruction dropped, the page
     // buffer cleared. Fuses written since take effect here.
@@ -101,6 +105,7 @@ private:
     QByteArray flash_, eeprom_, pageBuffer_;
     quint8 lock_, fuseLow_, fuseHigh_, userFuses_;
     quint64 changes_ = 0;
+    std::array<int, size_t(ChipOp::Count_)> decoded_{};
 
     // Line side.
     bool mosi_ = true;

@@ -79,6 +79,7 @@ TEST(LinkAgainstChips, connectsToASlowChipAtTheThirdRung)
     host.chip->flash()[0x41] = char(0x3C);
     host.link.EnterProgrammingMode();
     EXPECT_TRUE(host.link.ConnectTarget());
+    EXPECT_EQ(host.chip->decoded(ChipOp::ReadSignature), 3); // at 5, 7 and 25 us
     EXPECT_EQ(host.state.timing.halfClockUs, 25);
     EXPECT_EQ(host.state.timing.writeDelayMs, 7 + 6);
     EXPECT_EQ(host.link.ReadTargetByte(0x41), 0x3C);
