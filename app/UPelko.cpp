@@ -321,6 +321,7 @@ void TForm1::buildWindow()
     timer1_->setInterval(kCloseTickMs);
     connect(timer1_, &QTimer::timeout, this,
             [this] { runGuarded(*this, [this] { Timer1Timer(); }); });
+    fixClientArea();
 }
 
 QWidget *TForm1::buildMemoryGroup()
@@ -607,7 +608,13 @@ void TForm1::fitFontToClientArea()
     band.setPointSizeF(font.pointSizeF() + kTitleBandGrowth);
     title->setFont(band);
 
-    // The client area is fixed; the menu bar sits above it.
+    fixClientArea();
+}
+
+// The client area is fixed; the menu bar sits above it. Centred, so that the boxes of the
+// start-up already stand where the window will.
+void TForm1::fixClientArea()
+{
     setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -711,9 +718,17 @@ void TForm1::BitBtn7Click()
 
 // ---- chip, memory and mode ----------------------------------------------------------
 
+// A running operation reads the chip and mode at every byte: they wait until it has ended.
 void TForm1::chooseChipEntry(int index)
 {
-    chooseChip(kChipTable[index]);
+    if (!isDeviceBusy())
+        chooseChip(kChipTable[index]);
+}
+
+void TForm1::chooseModeEntry(int mode)
+{
+    if (!isDeviceBusy())
+        chooseMode(mode);
 }
 
 void TForm1::chooseChip(const ChipRow &row)
@@ -733,7 +748,7 @@ void TForm1::chooseChip(const ChipRow &row)
         button(QLatin1String(name))->setEnabled(controls.memoryButtons);
 
     if (!controls.diferencial)
-        menuNormalClick();
+        chooseMode(0);
     for (size_t mode = 0; mode < std::size(kModeEntries); ++mode)
         action(kModeEntries[mode])->setEnabled(mode != 1 || controls.diferencial);
 
@@ -761,7 +776,8 @@ void TForm1::chooseMode(int mode)
 
 void TForm1::RadioButtonClick()
 {
-    ApplyMemorySelection();
+    if (!isDeviceBusy())
+        ApplyMemorySelection();
 }
 
 void TForm1::ApplyMemorySelection()

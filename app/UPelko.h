@@ -71,9 +71,9 @@ public slots:
     void menuAT89S51Click() { chooseChipEntry(4); }
     void menuATMEGA8Click() { chooseChipEntry(5); }
     // The mode entries: 0 Normal, 1 Diferencial, 2 Rápida.
-    void menuNormalClick() { chooseMode(0); }
-    void menuDiferencialClick() { chooseMode(1); }
-    void menuRapidaClick() { chooseMode(2); }
+    void menuNormalClick() { chooseModeEntry(0); }
+    void menuDiferencialClick() { chooseModeEntry(1); }
+    void menuRapidaClick() { chooseModeEntry(2); }
     void RadioButtonClick();
     void ApplyMemorySelection();
     void BitBtnCancelaClick();
@@ -109,11 +109,13 @@ private:
     void FormCreate();
     void applyTexts();
     void fitFontToClientArea();
+    void fixClientArea();
     void compactControls();
     bool fitsClientArea() const;
 
     void chooseChipEntry(int index);
     void chooseChip(const ChipRow &row);
+    void chooseModeEntry(int mode);
     void chooseMode(int mode);
     void setBitGroup(const char *groupName, bool enabled);
     void setChoicesEnabled(bool enabled);

@@ -1,6 +1,8 @@
 #include "ops/ChipErase.h"
 #include "DeviceBench.h"
 #include "resources/StringTable.h"
+#include "sim/PortFactory.h"
+#include "sim/SimChip.h"
 
 #include <gtest/gtest.h>
 
@@ -136,5 +138,90 @@ TEST(ChipErase, withNoPortStopsBeforeProgrammingMode)
         EXPECT_EQ(b.clock.sleptMs(), 0);
         EXPECT_TRUE(b.window.enableHistory.isEmpty());
         EXPECT_EQ(b.state.eraseTag, 0);
+    }
+}
+
+namespace {
+
+// A link to a simulated chip, in virtual time.
+struct SimBench
+{
+    SimBench(const char *port, int targetCode, int writeDelayMs)
+    {
+        state.targetCode = targetCode;
+        state.timing.writeDelayMs = writeDelayMs;
+        link.OpenSerialPort(QLatin1String(port));
+        chip = dynamic_cast<SimChip *>(link.port());
+        if (chip)
+            chip->flash().fill(char(0x3C)); // a programmed chip
+    }
+
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    Link link{state, clock, window, [this](const QString &name) { return openPort(name, clock); }};
+    SimChip *chip = nullptr;
+};
+
+struct Family
+{
+    const char *port;
+    int flashCode;
+    int writeDelayMs;
+};
+
+const Family kFamilies[] = {
+    {"sim:s8252", 2, 3}, {"sim:s8253", 5, 4}, {"sim:s53", 2, 3},
+    {"sim:s52", 3, 1},   {"sim:s51", 3, 1},   {"sim:atmega8", 7, 7},
+};
+
+QByteArray erased(const QByteArray &memory)
+{
+    return QByteArray(memory.size(), char(0xFF));
+}
+
+} // namespace
+
+TEST(ChipErase, erasesEverySimulatedFamily)
+{
+    for (const Family &f : kFamilies) {
+        SCOPED_TRACE(f.port);
+        SimBench b(f.port, f.flashCode, f.writeDelayMs);
+        ASSERT_NE(b.chip, nullptr);
+
+        ChipErase(b.link, b.window);
+
+        EXPECT_EQ(b.chip->flash(), erased(b.chip->flash()));
+        EXPECT_EQ(b.window.status[0], str(S::MemoryErased));
+    }
+}
+
+// As a programming run uses it: programming mode entered and the chip checked by the run,
+// then the erase with the tag at 1, then the run writes straight on.
+TEST(ChipErase, asTheFirstStepOfARunLeavesTheChipReadyToProgram)
+{
+    for (const Family &f : kFamilies) {
+        SCOPED_TRACE(f.port);
+        SimBench b(f.port, f.flashCode, f.writeDelayMs);
+        ASSERT_NE(b.chip, nullptr);
+        b.window.setStatusText(0, str(S::Erasing));
+        b.link.EnterProgrammingMode();
+        ASSERT_TRUE(b.link.ConnectTarget());
+        const qint64 sleptBefore = b.clock.sleptMs();
+
+        b.state.eraseTag = 1;
+        ChipErase(b.link, b.window);
+
+        EXPECT_EQ(b.chip->flash(), erased(b.chip->flash()));
+        EXPECT_EQ(b.window.status[0], str(S::Erasing));
+        EXPECT_EQ(b.state.eraseTag, 0);
+        EXPECT_LT(b.clock.sleptMs() - sleptBefore, 100 + 500 + 70 + 70); // no new entry
+
+        b.state.pageBase = 0;
+        b.link.WriteTargetByte(0, 0x55);
+        if (f.flashCode == 7)
+            b.link.WriteTargetByte(64, 0xFF); // commits page 0 from the page buffer
+        EXPECT_EQ(b.link.ReadTargetByte(0), 0x55);
+        EXPECT_EQ(quint8(b.chip->flash()[0]), 0x55);
     }
 }

@@ -1,0 +1,231 @@
+#include "AppTestSupport.h"
+#include "app/SettingsFile.h"
+#include "resources/StringTable.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QString expectedWriteError(const QString &path)
+{
+    return QStringLiteral("Unable to write to ") + path;
+}
+
+} // namespace
+
+TEST(SettingsFile, liesBesideTheExecutableWithIniForItsExtension)
+{
+    EXPECT_EQ(SettingsFile::besideExecutable(QStringLiteral("/opt/zir/Pelko")),
+              QStringLiteral("/opt/zir/Pelko.ini"));
+    EXPECT_EQ(SettingsFile::besideExecutable(QStringLiteral("/opt/zir/Pelko.exe")),
+              QStringLiteral("/opt/zir/Pelko.ini"));
+    EXPECT_EQ(SettingsFile::besideExecutable(QStringLiteral("/opt/my.zir/a.b.exe")),
+              QStringLiteral("/opt/my.zir/a.b.ini"));
+}
+
+TEST(SettingsFile, readsChipAndPortWithTheirDefaults)
+{
+    struct Case
+    {
+        QByteArray content;
+        int chip;
+        QString port;
+    };
+    const Case cases[] = {
+        {"", 0, "COM1"},
+        {"[CONFIG]\nCHIP=5\nPORTA=sim:atmega8\n", 5, "sim:atmega8"},
+        {"[CONFIG]\nCHIP=abc\n", 0, "COM1"},
+        {"[CONFIG]\nCHIP=3x\n", 0, "COM1"},
+        {"[CONFIG]\nCHIP=\n", 0, "COM1"},
+        {"[CONFIG]\nCHIP=-1\n", -1, "COM1"},
+        {"[CONFIG]\nCHIP=9\n", 9, "COM1"},
+        {"[CONFIG]\nCHIP = 4 \n", 4, "COM1"},
+        {"[OTHER]\nCHIP=4\nPORTA=COM3\n", 0, "COM1"},
+        {"[CONFIG]\nPORTA=sim:s53:/tmp/a,b.state\n", 0, "sim:s53:/tmp/a,b.state"},
+        {"[CONFIG]\nPORTA=/dev/ttyUSB1\n", 0, "/dev/ttyUSB1"},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.content.toStdString());
+        const QString path = dir.filePath(QStringLiteral("s%1.ini").arg(&c - cases));
+        writeFile(path, c.content);
+        const SettingsFile settings(path);
+        EXPECT_EQ(settings.chip(), c.chip);
+        EXPECT_EQ(settings.port(), c.port);
+    }
+}
+
+TEST(SettingsFile, writesReachTheFileAtOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Pelko.ini"));
+    SettingsFile settings(path);
+    settings.setChip(5);
+    settings.setPort(QStringLiteral("sim:s8253:/tmp/x,y"));
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[CONFIG]")));
+    EXPECT_TRUE(text.contains(QStringLiteral("CHIP=5")));
+    const SettingsFile again(path);
+    EXPECT_EQ(again.chip(), 5);
+    EXPECT_EQ(again.port(), QStringLiteral("sim:s8253:/tmp/x,y"));
+}
+
+TEST(SettingsFile, aWriteThatCannotReachTheFileSaysWhere)
+{
+    QTemporaryDir dir;
+    // A folder that cannot be made, even by root: its parent is a plain file.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    writeFile(blocker, "x");
+    const QString path = blocker + QStringLiteral("/Pelko.ini");
+    SettingsFile settings(path);
+    try {
+        settings.setChip(2);
+        FAIL() << "no error";
+    } catch (const std::runtime_error &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), expectedWriteError(path));
+    }
+    EXPECT_THROW(settings.setPort(QStringLiteral("COM2")), std::runtime_error);
+
+    // Once the folder can be made, the next write goes through.
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("blocker")));
+    EXPECT_NO_THROW(settings.setChip(3));
+    EXPECT_EQ(SettingsFile(path).chip(), 3);
+}
+
+TEST(StartUp, withNoSettingsFileChoosesTheAt89s8252AndOpensCom1)
+{
+    FormBench bench(ChipModel::AT89S8252);
+    TForm1 &form = bench.start();
+
+    EXPECT_EQ(form.state().targetCode, 2);
+    EXPECT_TRUE(bench.action(QStringLiteral("menuAT89S8252"))->isChecked());
+    EXPECT_EQ(bench.openedNames, QStringList{QStringLiteral("COM1")});
+    const QString ini = bench.readIni();
+    EXPECT_TRUE(ini.contains(QStringLiteral("CHIP=0")));
+    EXPECT_FALSE(ini.contains(QStringLiteral("PORTA")));
+    EXPECT_TRUE(bench.boxes.seen.empty());
+}
+
+TEST(StartUp, stepsRunInOrderAndEndReady)
+{
+    FormBench bench;
+    bench.writeIni(QStringLiteral("[CONFIG]\nCHIP=4\nPORTA=sim:s51\n"));
+    TForm1 &form = bench.start();
+
+    EXPECT_EQ(form.state().targetCode, 3);
+    EXPECT_EQ(form.state().flashCapacity, 4096);
+    EXPECT_EQ(form.state().mode, 0);
+    EXPECT_EQ(form.state().timing.halfClockUs, 5);
+    EXPECT_TRUE(form.state().pendingFile.isEmpty());
+    EXPECT_FALSE(bench.action(QStringLiteral("menuDiferencial"))->isEnabled());
+    EXPECT_FALSE(bench.button(QStringLiteral("RadioButton2"))->isEnabled());
+    EXPECT_EQ(bench.openedNames, QStringList{QStringLiteral("sim:s51")});
+    // Both lines asserted on the fresh port, then nothing until a command.
+    EXPECT_EQ(bench.lineLog, (QStringList{QStringLiteral("DTR=1"), QStringLiteral("RTS=1")}));
+    EXPECT_EQ(form.statusText(0), str(S::Ready));
+    EXPECT_EQ(form.statusText(2), QStringLiteral("sim:s51"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Pelko Atmel"));
+    EXPECT_EQ(bench.clock.sleptMs(), 800);
+}
+
+TEST(StartUp, aChipOutsideTheTableChoosesNothing)
+{
+    for (const char *value : {"9", "-1"}) {
+        SCOPED_TRACE(value);
+        FormBench bench;
+        bench.writeIni(QStringLiteral("[CONFIG]\nCHIP=%1\n").arg(QLatin1String(value)));
+        TForm1 &form = bench.start();
+
+        EXPECT_EQ(form.state().targetCode, 0);
+        EXPECT_EQ(form.state().flashCapacity, 0);
+        EXPECT_EQ(form.state().eepromCapacity, 0);
+        EXPECT_EQ(form.state().timing.writeDelayMs, 0);
+        // As the window was built: the first entry's mark, Normal, every group enabled.
+        EXPECT_TRUE(bench.action(QStringLiteral("menuAT89S8252"))->isChecked());
+        EXPECT_TRUE(bench.action(QStringLiteral("menuNormal"))->isChecked());
+        for (const char *name :
+             {"RadioButton2", "BitBtn10", "CheckBoxFuse891", "CheckBoxLock0", "CheckboxFuse7h"})
+            EXPECT_TRUE(bench.button(QLatin1String(name))->isEnabled()) << name;
+        EXPECT_TRUE(bench.readIni().contains(QStringLiteral("CHIP=%1").arg(value)));
+    }
+}
+
+TEST(StartUp, aChipThatIsNoNumberMeansTheFirstEntry)
+{
+    FormBench bench;
+    bench.writeIni(QStringLiteral("[CONFIG]\nCHIP=atmega8\n"));
+    TForm1 &form = bench.start();
+    EXPECT_EQ(form.state().targetCode, 2);
+    EXPECT_TRUE(bench.readIni().contains(QStringLiteral("CHIP=0")));
+}
+
+TEST(StartUp, theChosenChipIsThereAtTheNextStart)
+{
+    FormBench bench;
+    bench.writeIni(QStringLiteral("[CONFIG]\nPORTA=sim:atmega8\n"));
+    bench.start();
+    bench.trigger(QStringLiteral("menuATMEGA8"));
+
+    bench.restart();
+
+    EXPECT_EQ(bench.form->state().targetCode, 7);
+    EXPECT_TRUE(bench.action(QStringLiteral("menuATMEGA8"))->isChecked());
+    EXPECT_EQ(bench.openedNames.last(), QStringLiteral("sim:atmega8"));
+}
+
+TEST(StartUp, aSettingsFileThatCannotBeWrittenIsReportedAndStartUpGoesOn)
+{
+    FormBench bench;
+    const QString blocker = bench.dir_.filePath(QStringLiteral("blocker"));
+    writeFile(blocker, "x");
+    const QString path = blocker + QStringLiteral("/Pelko.ini");
+    TForm1 &form = bench.start(path);
+
+    ASSERT_EQ(bench.boxes.seen.size(), 1u);
+    EXPECT_EQ(bench.boxes.seen[0].title, QCoreApplication::applicationName());
+    EXPECT_EQ(bench.boxes.seen[0].text, expectedWriteError(path));
+    EXPECT_EQ(bench.boxes.seen[0].icon, QMessageBox::Critical);
+    // The entry's row is in force, the port open, the texts on the controls.
+    EXPECT_EQ(form.state().targetCode, 2);
+    EXPECT_EQ(bench.openedNames, QStringList{QStringLiteral("COM1")});
+    EXPECT_EQ(bench.lineLog.size(), 2);
+    EXPECT_EQ(form.statusText(0), str(S::Ready));
+
+    // Every later choice of a chip says so again, and still takes effect.
+    bench.trigger(QStringLiteral("menuAT89S51"));
+    EXPECT_EQ(bench.boxes.seen.size(), 2u);
+    EXPECT_EQ(form.state().flashCapacity, 4096);
+}
+
+TEST(StartUp, aPortThatCannotBeOpenedIsReportedAndStartUpGoesOn)
+{
+    FormBench bench;
+    bench.failOpen = true;
+    bench.writeIni(QStringLiteral("[CONFIG]\nCHIP=5\nPORTA=sim:nonsense\n"));
+    TForm1 &form = bench.start();
+
+    ASSERT_EQ(bench.boxes.seen.size(), 1u);
+    EXPECT_EQ(bench.boxes.seen[0].title, str(S::AppTitle));
+    EXPECT_EQ(bench.boxes.seen[0].text, str(S::PortOpenFailed));
+    EXPECT_EQ(bench.boxes.seen[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(form.link().hasPort());
+    EXPECT_TRUE(form.statusText(2).isEmpty());
+    EXPECT_EQ(form.statusText(0), str(S::Ready));
+    EXPECT_EQ(form.state().targetCode, 7);
+}
