@@ -1,5 +1,5 @@
 #include "app/ChipTable.h"
-#include "AppTestSupport.h"
+#include "FormBench.h"
 #include "link/ProgrammingState.h"
 
 #include <QCheckBox>

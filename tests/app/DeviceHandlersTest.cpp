@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "FormBench.h"
 #include "resources/StringTable.h"
 
 #include <gtest/gtest.h>

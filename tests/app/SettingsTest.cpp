@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "FormBench.h"
 #include "app/SettingsFile.h"
 #include "resources/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "FormBench.h"
 #include "app/ErrorGuard.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeWindow.h"

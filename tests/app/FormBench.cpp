@@ -1,88 +1,9 @@
-#include "AppTestSupport.h"
+#include "FormBench.h"
 
-#include <QAbstractButton>
-#include <QAction>
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPushButton>
 #include <gtest/gtest.h>
-
-namespace {
-
-// One QApplication for the whole program, on the offscreen platform.
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        app_ = std::make_unique<QApplication>(argc_, argv_);
-    }
-    void TearDown() override { app_.reset(); }
-
-private:
-    int argc_ = 1;
-    char name_[9] = "test_app";
-    char *argv_[2] = {name_, nullptr};
-    std::unique_ptr<QApplication> app_;
-};
-
-const auto *const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-
-} // namespace
-
-// Qt's offscreen platform never frees its screen: not ours to report under the sanitizers.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n";
-}
-
-void ProbeLines::setDtr(bool asserted)
-{
-    log_ << QStringLiteral("DTR=%1").arg(asserted);
-    chip_.setDtr(asserted);
-}
-
-void ProbeLines::setRts(bool asserted)
-{
-    log_ << QStringLiteral("RTS=%1").arg(asserted);
-    chip_.setRts(asserted);
-}
-
-bool ProbeLines::cts()
-{
-    if (onCts)
-        onCts();
-    return chip_.cts();
-}
-
-ModalBoxes::ModalBoxes()
-{
-    poll_.setInterval(1);
-    connect(&poll_, &QTimer::timeout, this, [this] { answer(); });
-    poll_.start();
-}
-
-void ModalBoxes::answer()
-{
-    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-    if (!box || !box->isVisible())
-        return;
-    seen.push_back({box->windowTitle(), box->text(), box->icon()});
-    QAbstractButton *pressed = box->defaultButton();
-    if (!answers.empty()) {
-        pressed = box->button(answers.front());
-        answers.pop_front();
-    }
-    if (!pressed)
-        pressed = box->buttons().value(0);
-    pressed->click();
-}
 
 FormBench::FormBench(ChipModel model) : chip(std::make_unique<SimChip>(model, clock)) {}
 
