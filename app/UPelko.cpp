@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -35,7 +36,8 @@ namespace {
 constexpr int kClientWidth = 307;
 constexpr int kClientHeight = 526;
 constexpr int kTitleBandHeight = 20;
-constexpr int kPanelWidths[] = {130, 125, 60};
+// Panels 0 and 1; the port's panel takes what the 307 pixels leave (about 50).
+constexpr int kPanelWidths[] = {130, 125};
 constexpr int kCloseTickMs = 100;
 constexpr int kStartPauseMs = 800;
 constexpr int kStartHalfClockUs = 5;
@@ -476,7 +478,6 @@ QWidget *TForm1::buildStatusBar()
                             : new StatusPanel(Qt::AlignLeft, Qt::ElideRight, bar);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
     }
-    // The last panel takes what is left of the width, as the narrow window allows.
     panels_[0]->setFixedWidth(kPanelWidths[0]);
     panels_[1]->setFixedWidth(kPanelWidths[1]);
     layout->addWidget(panels_[0]);
