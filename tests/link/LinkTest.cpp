@@ -2,51 +2,13 @@
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
 #include "sim/VirtualClock.h"
-#include "tests/support/FakeWindow.h"
-#include "tests/support/RecordingLines.h"
+#include "tests/support/DeviceBench.h"
 
 #include <gtest/gtest.h>
 
-namespace {
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
-// A link on recording lines in virtual time. The lines object stays owned by the link;
-// `lines` points at it.
-struct Bench
-{
-    explicit Bench(int targetCode = 0)
-    {
-        state.targetCode = targetCode;
-        link.OpenSerialPort(QStringLiteral("rec"));
-        lines->calls.clear();
-    }
-
-    std::unique_ptr<SerialLines> open(const QString &)
-    {
-        auto made = std::make_unique<RecordingLines>();
-        lines = made.get();
-        return made;
-    }
-
-    ProgrammingState state;
-    VirtualClock clock;
-    FakeWindow window;
-    RecordingLines *lines = nullptr;
-    Link link{state, clock, window, [this](const QString &name) { return open(name); }};
-};
-
-} // namespace
-
 TEST(SpiTransfer, drivesEachBitWithFourLineCallsMsbFirst)
 {
-    Bench b;
+    DeviceBench b(0);
     b.link.SpiTransfer(0xA5);
     const auto &calls = b.lines->calls;
     ASSERT_EQ(calls.size(), 32u);
@@ -73,11 +35,11 @@ TEST(SpiTransfer, receivesInvertedCtsMsbFirst)
     const Case cases[] = {
         {[] { return false; }, 0xFF}, // nobody drives MISO
         {[] { return true; }, 0x00},  // stuck asserted
-        {ctsReplying(bytes({0x1E})), 0x1E},
-        {ctsReplying(bytes({0x81})), 0x81},
+        {ctsReplying(bytesOf({0x1E})), 0x1E},
+        {ctsReplying(bytesOf({0x81})), 0x81},
     };
     for (const Case &c : cases) {
-        Bench b;
+        DeviceBench b(0);
         b.lines->ctsAnswer = c.cts;
         EXPECT_EQ(b.link.SpiTransfer(0x00), c.expected);
     }
@@ -86,7 +48,7 @@ TEST(SpiTransfer, receivesInvertedCtsMsbFirst)
 TEST(SpiTransfer, waitsTheHalfClockOnBothEdges)
 {
     for (int half : {5, 205}) {
-        Bench b;
+        DeviceBench b(0);
         b.state.timing.halfClockUs = half;
         const qint64 start = b.clock.nowNs();
         b.link.SpiTransfer(0x55);
@@ -107,7 +69,7 @@ TEST(SlowDown, climbsTheLadderAndAddsThreeMillisecondsEveryCall)
                           {205, 2005, true}, {2005, 20000, false}, {20000, 20000, false},
                           {13, 13, true}};
     for (const Case &c : cases) {
-        Bench b;
+        DeviceBench b(0);
         b.state.timing.halfClockUs = c.from;
         b.state.timing.writeDelayMs = 4;
         EXPECT_EQ(b.link.SlowDown(), c.more) << c.from;
@@ -120,7 +82,7 @@ TEST(SlowDown, climbsTheLadderAndAddsThreeMillisecondsEveryCall)
 
 TEST(ReleaseLines, clearsDtrSetsRtsAndWaits70ms)
 {
-    Bench b;
+    DeviceBench b(0);
     b.link.ReleaseLines();
     ASSERT_EQ(b.lines->calls.size(), 2u);
     EXPECT_EQ(b.lines->calls[0].op, RecordingLines::Op::Dtr);
@@ -132,11 +94,11 @@ TEST(ReleaseLines, clearsDtrSetsRtsAndWaits70ms)
 
 TEST(EnterProgrammingMode, idlesTheLinesAndSendsProgrammingEnable)
 {
-    const QByteArray three = bytes({0xAC, 0x53, 0x00});
-    const QByteArray four = bytes({0xAC, 0x53, 0x00, 0x00});
+    const QByteArray three = bytesOf({0xAC, 0x53, 0x00});
+    const QByteArray four = bytesOf({0xAC, 0x53, 0x00, 0x00});
     const QByteArray expected[] = {three, three, three, four, four, four, four, four};
     for (int code = 0; code <= 7; ++code) {
-        Bench b(code);
+        DeviceBench b(code);
         b.link.EnterProgrammingMode();
         EXPECT_EQ(hexBytes(b.lines->bytesSent()), hexBytes(expected[code])) << "code " << code;
         EXPECT_EQ(b.lines->calls[0].op, RecordingLines::Op::Dtr);
@@ -155,17 +117,17 @@ TEST(CheckSignature, sendsTheChipsInstructionAndComparesTheLastReply)
         QByteArray sent;
     };
     const Case cases[] = {
-        {0, bytes({0x28, 0x00})},
-        {3, bytes({0x28, 0x00, 0x00, 0x00})},
-        {4, bytes({0x28, 0x00, 0x30, 0x00})},
-        {5, bytes({0x28, 0x00, 0x30, 0x00})},
-        {6, bytes({0x30, 0x00, 0x00, 0x00})},
-        {7, bytes({0x30, 0x00, 0x00, 0x00})},
+        {0, bytesOf({0x28, 0x00})},
+        {3, bytesOf({0x28, 0x00, 0x00, 0x00})},
+        {4, bytesOf({0x28, 0x00, 0x30, 0x00})},
+        {5, bytesOf({0x28, 0x00, 0x30, 0x00})},
+        {6, bytesOf({0x30, 0x00, 0x00, 0x00})},
+        {7, bytesOf({0x30, 0x00, 0x00, 0x00})},
     };
     for (const Case &c : cases) {
         QByteArray reply(c.sent.size(), char(0xFF));
         reply[reply.size() - 1] = char(0x1E);
-        Bench good(c.code);
+        DeviceBench good(c.code);
         good.lines->ctsAnswer = ctsReplying(reply);
         EXPECT_TRUE(good.link.CheckSignature()) << "code " << c.code;
         EXPECT_EQ(hexBytes(good.lines->bytesSent()), hexBytes(c.sent)) << "code " << c.code;
@@ -174,12 +136,12 @@ TEST(CheckSignature, sendsTheChipsInstructionAndComparesTheLastReply)
         // 0x1E one byte early is not an answer.
         QByteArray early(c.sent.size(), char(0xFF));
         early[reply.size() - 2] = char(0x1E);
-        Bench bad(c.code);
+        DeviceBench bad(c.code);
         bad.lines->ctsAnswer = ctsReplying(early);
         EXPECT_FALSE(bad.link.CheckSignature()) << "code " << c.code;
     }
     for (int code : {1, 2}) {
-        Bench b(code);
+        DeviceBench b(code);
         EXPECT_TRUE(b.link.CheckSignature());
         EXPECT_TRUE(b.lines->calls.empty());
         EXPECT_EQ(b.clock.sleptMs(), 0);
@@ -229,7 +191,7 @@ TEST(ConnectTarget, slowsDownUntilTheChipAnswers)
         {20000, 0, {20000}, false, 5, 3},
     };
     for (const Case &c : cases) {
-        Bench b(7);
+        DeviceBench b(7);
         b.state.timing.halfClockUs = c.startUs;
         b.state.timing.writeDelayMs = 7;
         LadderChip chip{&b.state, c.answersFromUs ? c.answersFromUs : 1 << 30, {}};
@@ -251,7 +213,7 @@ TEST(ConnectTarget, slowsDownUntilTheChipAnswers)
 TEST(ConnectTarget, passesAt89s8252AndAt89s53WithoutAskingTheChip)
 {
     for (int code : {1, 2}) {
-        Bench b(code);
+        DeviceBench b(code);
         b.state.timing.writeDelayMs = 3;
         EXPECT_TRUE(b.link.ConnectTarget());
         EXPECT_TRUE(b.lines->calls.empty());
@@ -271,28 +233,28 @@ TEST(TargetBytes, readAndWriteInstructionsPerTargetCode)
         int waitMs;
     };
     const Case cases[] = {
-        {2, false, 0x2FFF, bytes({0x7D, 0xFF, 0x00}), 0},
-        {2, true, 0x2FFF, bytes({0x7E, 0xFF, 0x5A}), 3},
-        {2, false, 0x1FFF, bytes({0xF9, 0xFF, 0x00}), 0},
-        {2, false, 0x0123, bytes({0x09, 0x23, 0x00}), 0},
-        {1, false, 0x7FF, bytes({0x3D, 0xFF, 0x00}), 0},
-        {1, true, 0x7FF, bytes({0x3E, 0xFF, 0x5A}), 3},
-        {3, true, 0x0FFF, bytes({0x40, 0x0F, 0xFF, 0x5A}), 3},
-        {3, false, 0x1ABC, bytes({0x20, 0x1A, 0xBC, 0x00}), 0},
-        {5, false, 0x2FFF, bytes({0x20, 0x2F, 0xFF, 0x00}), 0},
-        {5, true, 0x2FFF, bytes({0x40, 0x2F, 0xFF, 0x5A}), 3},
-        {4, true, 0x400, bytes({0xC0, 0x04, 0x00, 0x5A}), 3},
-        {4, false, 0x7FF, bytes({0xA0, 0x07, 0xFF, 0x00}), 0},
-        {6, true, 0x100, bytes({0xC0, 0x01, 0x00, 0x5A}), 12},
-        {6, false, 0x1FF, bytes({0xA0, 0x01, 0xFF, 0x00}), 0},
-        {7, false, 0x40, bytes({0x20, 0x00, 0x20, 0x00}), 0},
-        {7, false, 0x41, bytes({0x28, 0x00, 0x20, 0x00}), 0},
-        {7, false, 0x1FFF, bytes({0x28, 0x0F, 0xFF, 0x00}), 0},
+        {2, false, 0x2FFF, bytesOf({0x7D, 0xFF, 0x00}), 0},
+        {2, true, 0x2FFF, bytesOf({0x7E, 0xFF, 0x5A}), 3},
+        {2, false, 0x1FFF, bytesOf({0xF9, 0xFF, 0x00}), 0},
+        {2, false, 0x0123, bytesOf({0x09, 0x23, 0x00}), 0},
+        {1, false, 0x7FF, bytesOf({0x3D, 0xFF, 0x00}), 0},
+        {1, true, 0x7FF, bytesOf({0x3E, 0xFF, 0x5A}), 3},
+        {3, true, 0x0FFF, bytesOf({0x40, 0x0F, 0xFF, 0x5A}), 3},
+        {3, false, 0x1ABC, bytesOf({0x20, 0x1A, 0xBC, 0x00}), 0},
+        {5, false, 0x2FFF, bytesOf({0x20, 0x2F, 0xFF, 0x00}), 0},
+        {5, true, 0x2FFF, bytesOf({0x40, 0x2F, 0xFF, 0x5A}), 3},
+        {4, true, 0x400, bytesOf({0xC0, 0x04, 0x00, 0x5A}), 3},
+        {4, false, 0x7FF, bytesOf({0xA0, 0x07, 0xFF, 0x00}), 0},
+        {6, true, 0x100, bytesOf({0xC0, 0x01, 0x00, 0x5A}), 12},
+        {6, false, 0x1FF, bytesOf({0xA0, 0x01, 0xFF, 0x00}), 0},
+        {7, false, 0x40, bytesOf({0x20, 0x00, 0x20, 0x00}), 0},
+        {7, false, 0x41, bytesOf({0x28, 0x00, 0x20, 0x00}), 0},
+        {7, false, 0x1FFF, bytesOf({0x28, 0x0F, 0xFF, 0x00}), 0},
         {0, false, 0x10, QByteArray(), 0},
         {0, true, 0x10, QByteArray(), 0},
     };
     for (const Case &c : cases) {
-        Bench b(c.code);
+        DeviceBench b(c.code);
         b.state.timing.writeDelayMs = 3;
         b.state.timing.megaEepromWriteDelayMs = 12;
         b.lines->ctsAnswer = ctsReplying(QByteArray(c.sent.size() - 1, char(0xFF)) + char(0xC3));
@@ -312,7 +274,7 @@ TEST(TargetBytes, readAndWriteInstructionsPerTargetCode)
 
 TEST(TargetBytes, megaEepromWaitIsNotLengthenedBySlowDown)
 {
-    Bench b(6);
+    DeviceBench b(6);
     b.state.timing.writeDelayMs = 7;
     b.state.timing.megaEepromWriteDelayMs = 12;
     b.link.SlowDown();
@@ -323,7 +285,7 @@ TEST(TargetBytes, megaEepromWaitIsNotLengthenedBySlowDown)
 
 TEST(PageBuffer, fillsAPageThenWritesItWhenTheNextPageStarts)
 {
-    Bench b(7);
+    DeviceBench b(7);
     b.state.timing.writeDelayMs = 7;
     const qint64 start = b.clock.nowNs();
     for (int address = 0; address < 64; ++address)
@@ -347,14 +309,14 @@ TEST(PageBuffer, fillsAPageThenWritesItWhenTheNextPageStarts)
 
 TEST(PageBuffer, writesThePageOfTheCurrentBaseNotTheNewOne)
 {
-    Bench b(7);
+    DeviceBench b(7);
     b.state.pageBase = 0xFE0;
     b.link.WriteTargetByte(0, 0xAB);
     EXPECT_EQ(hexBytes(b.lines->bytesSent()), "4C 0F E0 00 40 00 00 AB");
     EXPECT_EQ(b.state.pageBase, 0);
 
     // Another memory leaves the page base alone.
-    Bench other(6);
+    DeviceBench other(6);
     other.state.pageBase = 0x040;
     other.link.WriteTargetByte(0x10, 1);
     other.link.ReadTargetByte(0x10);

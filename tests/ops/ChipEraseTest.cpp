@@ -1,8 +1,8 @@
 #include "ops/ChipErase.h"
-#include "DeviceBench.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
 #include "sim/SimChip.h"
+#include "tests/support/DeviceBench.h"
 
 #include <gtest/gtest.h>
 

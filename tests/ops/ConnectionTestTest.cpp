@@ -1,6 +1,6 @@
 #include "ops/ConnectionTest.h"
-#include "DeviceBench.h"
 #include "resources/StringTable.h"
+#include "tests/support/DeviceBench.h"
 
 #include <gtest/gtest.h>
 

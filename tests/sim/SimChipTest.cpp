@@ -5,7 +5,7 @@
 
 namespace {
 
-const auto b = SimHost::toBytes;
+const auto b = bytesOf;
 
 std::string hex(const QByteArray &bytes)
 {

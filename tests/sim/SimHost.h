@@ -4,6 +4,7 @@
 #include "link/ProgrammingState.h"
 #include "sim/SimChip.h"
 #include "sim/VirtualClock.h"
+#include "tests/support/DeviceBench.h"
 #include "tests/support/FakeWindow.h"
 
 #include <QByteArray>
@@ -28,18 +29,10 @@ struct SimHost
             replies.append(char(link.SpiTransfer(quint8(b))));
         return replies;
     }
-    QByteArray send(std::initializer_list<int> bytes) { return send(toBytes(bytes)); }
+    QByteArray send(std::initializer_list<int> bytes) { return send(bytesOf(bytes)); }
     // The reply to the instruction's last byte.
     quint8 ask(const QByteArray &bytes) { return quint8(send(bytes).back()); }
-    quint8 ask(std::initializer_list<int> bytes) { return ask(toBytes(bytes)); }
-
-    static QByteArray toBytes(std::initializer_list<int> values)
-    {
-        QByteArray out;
-        for (int v : values)
-            out.append(char(v));
-        return out;
-    }
+    quint8 ask(std::initializer_list<int> bytes) { return ask(bytesOf(bytes)); }
 
     // Programming Enable in the chip's own frame, whatever the target code says.
     QByteArray enable()
