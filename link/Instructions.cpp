@@ -2,11 +2,11 @@
 
 namespace {
 
-constexpr ByteSpec C(quint8 b)
+constexpr ByteRule C(quint8 b)
 {
     return {Field::Const, b};
 }
-constexpr ByteSpec F(Field f, quint8 base = 0)
+constexpr ByteRule F(Field f, quint8 base = 0)
 {
     return {f, base};
 }
@@ -81,28 +81,28 @@ const TargetInstructions &instructionsFor(int targetCode)
     return kTargets[targetCode];
 }
 
-quint8 encodeByte(ByteSpec spec, int address, quint8 value)
+quint8 encodeByte(ByteRule rule, int address, quint8 value)
 {
     const unsigned hi = unsigned(address) / 256;
     const unsigned lo = unsigned(address) % 256;
     const unsigned w = unsigned(address) / 2;
-    switch (spec.field) {
+    switch (rule.field) {
     case Field::Const:
-        return spec.base;
+        return rule.base;
     case Field::Hi3To5:
-        return quint8(spec.base | (hi & 7) << 3);
+        return quint8(rule.base | (hi & 7) << 3);
     case Field::Hi5To7And13:
-        return quint8(spec.base | hi << 3 | ((hi >> 3) & 4));
+        return quint8(rule.base | hi << 3 | ((hi >> 3) & 4));
     case Field::HiMasked:
-        return quint8(hi & spec.base);
+        return quint8(hi & rule.base);
     case Field::Lo:
         return quint8(lo);
     case Field::OddSelect:
-        return quint8(spec.base | ((address & 1) ? 0x08 : 0x00));
+        return quint8(rule.base | ((address & 1) ? 0x08 : 0x00));
     case Field::WordHiMasked:
-        return quint8((w >> 8) & spec.base);
+        return quint8((w >> 8) & rule.base);
     case Field::WordLoMasked:
-        return quint8((w & 0xFF) & spec.base);
+        return quint8((w & 0xFF) & rule.base);
     case Field::Value:
         return value;
     }

@@ -20,7 +20,7 @@ enum class Field : quint8 {
     Value,        // the byte to write
 };
 
-struct ByteSpec
+struct ByteRule
 {
     Field field;
     quint8 base;
@@ -29,7 +29,7 @@ struct ByteSpec
 struct Instruction
 {
     int length; // 0: no instruction
-    ByteSpec bytes[4];
+    ByteRule bytes[4];
 };
 
 enum class WriteWait : quint8 { None, WriteDelay, MegaEepromDelay, PageBuffer };
@@ -47,4 +47,4 @@ struct TargetInstructions
 
 const TargetInstructions &instructionsFor(int targetCode);
 
-quint8 encodeByte(ByteSpec spec, int address, quint8 value);
+quint8 encodeByte(ByteRule rule, int address, quint8 value);

@@ -15,11 +15,11 @@ int addressMask(int size)
 } // namespace
 
 SimChip::SimChip(ChipModel model, Clock &clock)
-    : model_(model), spec_(chipSpec(model)), clock_(clock),
+    : model_(model), profile_(chipSpec(model)), clock_(clock),
       nsPerCount_(1e9L / static_cast<long double>(clock.frequency())),
-      flash_(spec_.flashSize, char(0xFF)), eeprom_(spec_.eepromSize, char(0xFF)),
-      pageBuffer_(spec_.pageBytes, char(0xFF)), lock_(0xFF), fuseLow_(spec_.fuses.low),
-      fuseHigh_(spec_.fuses.high), userFuses_(spec_.fuses.user)
+      flash_(profile_.flashSize, char(0xFF)), eeprom_(profile_.eepromSize, char(0xFF)),
+      pageBuffer_(profile_.pageBytes, char(0xFF)), lock_(0xFF), fuseLow_(profile_.fuses.low),
+      fuseHigh_(profile_.fuses.high), userFuses_(profile_.fuses.user)
 {
     reset();
 }
@@ -35,7 +35,7 @@ void SimChip::reset()
     pageBuffer_.fill(char(0xFF));
     // A programmed RSTDISBL makes RESET a port pin: the chip can no longer be held in reset,
     // so serial programming is out of reach from the next reset on.
-    ispAllowed_ = (fuseHigh_ & spec_.fuses.resetDisableHigh) == spec_.fuses.resetDisableHigh;
+    ispAllowed_ = (fuseHigh_ & profile_.fuses.resetDisableHigh) == profile_.fuses.resetDisableHigh;
 }
 
 void SimChip::setStuckCell(Memory memory, int address)
@@ -120,8 +120,8 @@ void SimChip::fallingEdge(qint64 highPhaseNs)
 
 const OpcodeRow *SimChip::decode() const
 {
-    for (int i = 0; i < spec_.instructions.rowCount; ++i) {
-        const OpcodeRow &row = spec_.instructions.rows[i];
+    for (int i = 0; i < profile_.instructions.rowCount; ++i) {
+        const OpcodeRow &row = profile_.instructions.rows[i];
         if ((bytes_[0] & row.mask0) == row.match0 && (bytes_[1] & row.mask1) == row.match1)
             return &row;
     }
@@ -130,11 +130,11 @@ const OpcodeRow *SimChip::decode() const
 
 void SimChip::byteReceived(quint8 byte)
 {
-    const int last = spec_.instructions.frameLength - 1;
+    const int last = profile_.instructions.frameLength - 1;
     bytes_[byteIndex_] = byte;
     // Outside a defined reply the four-byte chips shift back what they just received; the
     // AT89S8252 and AT89S53 leave MISO high.
-    nextOut_ = spec_.instructions.echoes ? byte : 0xFF;
+    nextOut_ = profile_.instructions.echoes ? byte : 0xFF;
     if (byteIndex_ == last - 1) {
         // Every address bit is in: the reply must be ready before the last byte starts.
         row_ = decode();
@@ -176,7 +176,7 @@ int SimChip::address(AddrField field) const
     case AddrField::Word:
         return (b1 << 8 | b2) << 1 | ((b0 >> 3) & 1);
     case AddrField::WordInPage:
-        return (b2 << 1 | ((b0 >> 3) & 1)) & (spec_.pageBytes - 1);
+        return (b2 << 1 | ((b0 >> 3) & 1)) & (profile_.pageBytes - 1);
     }
     return 0;
 }
@@ -184,19 +184,19 @@ int SimChip::address(AddrField field) const
 // The chip ignores address bits above its memory; a 12 KB memory has a hole above 12 KB.
 int SimChip::memoryIndex(Memory memory, int address) const
 {
-    const int size = memory == Memory::Flash ? spec_.flashSize : spec_.eepromSize;
+    const int size = memory == Memory::Flash ? profile_.flashSize : profile_.eepromSize;
     const int index = address & addressMask(size);
     return index < size ? index : -1;
 }
 
 bool SimChip::writeLocked() const
 {
-    return (lock_ & spec_.lock.writeLockMask) != spec_.lock.writeLockMask;
+    return (lock_ & profile_.lock.writeLockMask) != profile_.lock.writeLockMask;
 }
 
 bool SimChip::readLocked() const
 {
-    return (lock_ & spec_.lock.readLockMask) != spec_.lock.readLockMask;
+    return (lock_ & profile_.lock.readLockMask) != profile_.lock.readLockMask;
 }
 
 quint8 SimChip::readMemory(Memory memory, int address) const
@@ -212,7 +212,7 @@ quint8 SimChip::readMemory(Memory memory, int address) const
         case Busy::Kind::ByteWrite:
             // AT89S data polling: the complement of bit 7 until the cycle ends. An AVR reads
             // 0xFF at the cell being written.
-            if (spec_.cycles.pollByComplement)
+            if (profile_.cycles.pollByComplement)
                 return busy_.value ^ 0x80;
             if (busy_.memory == memory && busy_.address == index)
                 return 0xFF;
@@ -234,15 +234,15 @@ quint8 SimChip::readReply(const OpcodeRow &row) const
     const int addr = address(row.addr);
     switch (row.op) {
     case ChipOp::Enable:
-        return spec_.instructions.enableReply >= 0 ? quint8(spec_.instructions.enableReply)
-                                                   : nextOut_;
+        return profile_.instructions.enableReply >= 0 ? quint8(profile_.instructions.enableReply)
+                                                      : nextOut_;
     case ChipOp::ReadFlash:
         return readMemory(Memory::Flash, addr);
     case ChipOp::ReadEeprom:
         return readMemory(Memory::Eeprom, addr);
     case ChipOp::ReadLock: {
-        const int programmed = (~lock_ & spec_.lock.bitsMask) << spec_.lock.readShift;
-        return quint8(spec_.lock.readsAsOne ? programmed : ~programmed);
+        const int programmed = (~lock_ & profile_.lock.bitsMask) << profile_.lock.readShift;
+        return quint8(profile_.lock.readsAsOne ? programmed : ~programmed);
     }
     case ChipOp::ReadFuseLow:
         return fuseLow_;
@@ -251,14 +251,14 @@ quint8 SimChip::readReply(const OpcodeRow &row) const
     case ChipOp::ReadUserFuses:
         return quint8(0xF0 | userFuses_);
     case ChipOp::ReadSignature: {
-        const int index = addr - spec_.signature.base;
-        if ((spec_.signature.needsReadAccess && readLocked()) || index < 0 ||
-            index >= spec_.signature.count)
+        const int index = addr - profile_.signature.base;
+        if ((profile_.signature.needsReadAccess && readLocked()) || index < 0 ||
+            index >= profile_.signature.count)
             return 0xFF;
-        return spec_.signature.bytes[index];
+        return profile_.signature.bytes[index];
     }
     case ChipOp::ReadCalibration:
-        return spec_.calibration[addr & 3];
+        return profile_.calibration[addr & 3];
     default:
         return nextOut_;
     }
@@ -283,20 +283,21 @@ void SimChip::startCycle(Busy busy, int durationUs)
 void SimChip::chipErase()
 {
     flash_.fill(char(0xFF));
-    if ((fuseHigh_ & spec_.fuses.eesaveHigh) == spec_.fuses.eesaveHigh)
+    if ((fuseHigh_ & profile_.fuses.eesaveHigh) == profile_.fuses.eesaveHigh)
         eeprom_.fill(char(0xFF));
     pageBuffer_.fill(char(0xFF));
     lock_ = 0xFF;
     ++changes_;
-    startCycle({Busy::Kind::Erase, Memory::Flash, 0, spec_.flashSize, 0xFF}, spec_.cycles.eraseUs);
+    startCycle({Busy::Kind::Erase, Memory::Flash, 0, profile_.flashSize, 0xFF},
+               profile_.cycles.eraseUs);
 }
 
 void SimChip::programLock(quint8 keepMask)
 {
     // Lock bits only go from unprogrammed to programmed; an erase brings them back.
-    lock_ &= quint8(keepMask | ~spec_.lock.bitsMask);
+    lock_ &= quint8(keepMask | ~profile_.lock.bitsMask);
     ++changes_;
-    startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.cycles.configWriteUs);
+    startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, profile_.cycles.configWriteUs);
 }
 
 void SimChip::execute(const OpcodeRow &row)
@@ -309,7 +310,7 @@ void SimChip::execute(const OpcodeRow &row)
     if (busyAt(edgeNs_))
         return;
     const quint8 b1 = bytes_[1];
-    const quint8 data = bytes_[spec_.instructions.frameLength - 1];
+    const quint8 data = bytes_[profile_.instructions.frameLength - 1];
     const int addr = address(row.addr);
     switch (row.op) {
     case ChipOp::ChipErase:
@@ -323,9 +324,9 @@ void SimChip::execute(const OpcodeRow &row)
             return;
         const bool flash = memory == Memory::Flash;
         writeCell(memory, index, data,
-                  flash ? spec_.cycles.flashAutoErase : spec_.cycles.eepromAutoErase);
+                  flash ? profile_.cycles.flashAutoErase : profile_.cycles.eepromAutoErase);
         startCycle({Busy::Kind::ByteWrite, memory, index, 1, data},
-                   flash ? spec_.cycles.flashWriteUs : spec_.cycles.eepromWriteUs);
+                   flash ? profile_.cycles.flashWriteUs : profile_.cycles.eepromWriteUs);
         return;
     }
     case ChipOp::LoadPage:
@@ -334,16 +335,16 @@ void SimChip::execute(const OpcodeRow &row)
     case ChipOp::WritePage: {
         if (writeLocked())
             return;
-        const int start = memoryIndex(Memory::Flash, (addr << 1) & ~(spec_.pageBytes - 1));
+        const int start = memoryIndex(Memory::Flash, (addr << 1) & ~(profile_.pageBytes - 1));
         if (start < 0)
             return;
-        for (int i = 0; i < spec_.pageBytes; ++i)
+        for (int i = 0; i < profile_.pageBytes; ++i)
             writeCell(Memory::Flash, start + i, quint8(pageBuffer_[i]),
-                      spec_.cycles.flashAutoErase);
+                      profile_.cycles.flashAutoErase);
         // The page buffer empties itself after a page write.
         pageBuffer_.fill(char(0xFF));
-        startCycle({Busy::Kind::PageWrite, Memory::Flash, start, spec_.pageBytes, 0xFF},
-                   spec_.cycles.flashWriteUs);
+        startCycle({Busy::Kind::PageWrite, Memory::Flash, start, profile_.pageBytes, 0xFF},
+                   profile_.cycles.flashWriteUs);
         return;
     }
     case ChipOp::WriteLockTopBits:
@@ -360,20 +361,20 @@ void SimChip::execute(const OpcodeRow &row)
         return;
     case ChipOp::WriteFuseLow:
     case ChipOp::WriteFuseHigh:
-        if (spec_.lock.guardsFuses && writeLocked())
+        if (profile_.lock.guardsFuses && writeLocked())
             return;
         if (row.op == ChipOp::WriteFuseLow)
             fuseLow_ = data;
         else
-            fuseHigh_ = quint8((data & ~spec_.fuses.fixedHighMask) |
-                               (fuseHigh_ & spec_.fuses.fixedHighMask));
+            fuseHigh_ = quint8((data & ~profile_.fuses.fixedHighMask) |
+                               (fuseHigh_ & profile_.fuses.fixedHighMask));
         ++changes_;
-        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.cycles.configWriteUs);
+        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, profile_.cycles.configWriteUs);
         return;
     case ChipOp::WriteUserFuses:
         userFuses_ = b1 & 0x0F;
         ++changes_;
-        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, spec_.cycles.configWriteUs);
+        startCycle({Busy::Kind::Config, Memory::Flash, 0, 0, 0}, profile_.cycles.configWriteUs);
         return;
     default:
         return; // reads were answered during the last byte

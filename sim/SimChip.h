@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ChipSpec.h"
+#include "ChipProfile.h"
 #include "link/SerialLines.h"
 
 #include <QByteArray>
@@ -27,7 +27,7 @@ public:
     bool cts() override;
 
     ChipModel model() const { return model_; }
-    const ChipSpec &spec() const { return spec_; }
+    const ChipProfile &profile() const { return profile_; }
 
     // Inspection and seeding. A write shows here at once, even while its cycle still runs.
     QByteArray &flash() { return flash_; }
@@ -98,7 +98,7 @@ private:
     void programLock(quint8 keepMask);
 
     ChipModel model_;
-    const ChipSpec &spec_;
+    const ChipProfile &profile_;
     Clock &clock_;
     long double nsPerCount_;
 

@@ -15,7 +15,7 @@ constexpr int kConfigBytes = 4; // lock, fuse low, fuse high, user fuses
 
 QByteArray header(const SimChip &chip)
 {
-    return QByteArray(kMagic) + chip.spec().name + '\n';
+    return QByteArray(kMagic) + chip.profile().name + '\n';
 }
 
 QByteArray hash(const QByteArray &data)
@@ -41,8 +41,8 @@ QByteArray SimStateFile::encode(const SimChip &chip)
 bool SimStateFile::decode(const QByteArray &data, SimChip &chip)
 {
     const QByteArray head = header(chip);
-    const int flashSize = chip.spec().flashSize;
-    const int eepromSize = chip.spec().eepromSize;
+    const int flashSize = chip.profile().flashSize;
+    const int eepromSize = chip.profile().eepromSize;
     const int bodySize = head.size() + flashSize + eepromSize + kConfigBytes;
     if (data.size() != bodySize + kHashBytes || !data.startsWith(head))
         return false;

@@ -37,8 +37,8 @@ struct SimHost
     // Programming Enable in the chip's own frame, whatever the target code says.
     QByteArray enable()
     {
-        return chip->spec().instructions.frameLength == 3 ? send({0xAC, 0x53, 0x00})
-                                                          : send({0xAC, 0x53, 0x00, 0x00});
+        return chip->profile().instructions.frameLength == 3 ? send({0xAC, 0x53, 0x00})
+                                                             : send({0xAC, 0x53, 0x00, 0x00});
     }
     void waitUs(qint64 us) { clock.advanceNs(us * 1000); }
 

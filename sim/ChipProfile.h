@@ -100,7 +100,7 @@ struct ChipFuses
     quint8 eesaveHigh;       // fuse high bit that, programmed, keeps EEPROM through an erase
 };
 
-struct ChipSpec
+struct ChipProfile
 {
     const char *name; // as in "sim:<name>" and on the command line
     ChipInstructionSet instructions;
@@ -113,5 +113,5 @@ struct ChipSpec
     quint8 calibration[4];
 };
 
-const ChipSpec &chipSpec(ChipModel model);
+const ChipProfile &chipSpec(ChipModel model);
 std::optional<ChipModel> chipModelFromName(const QString &name);

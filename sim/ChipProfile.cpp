@@ -1,4 +1,4 @@
-#include "ChipSpec.h"
+#include "ChipProfile.h"
 
 #include <iterator>
 
@@ -77,7 +77,7 @@ constexpr OpcodeRow kAtmega8[] = {
 // Where a datasheet gives only a typical write time, or none, the cycle is one a real part
 // meets; the program's own waits are longer than each of these.
 // clang-format off
-constexpr ChipSpec kSpecs[] = {
+constexpr ChipProfile kProfiles[] = {
     {"s8252",
      {kAt89s8252, int(std::size(kAt89s8252)), 3, false, -1},
      8192, 2048, 0,
@@ -129,19 +129,19 @@ constexpr ChipSpec kSpecs[] = {
 };
 // clang-format on
 
-static_assert(std::size(kSpecs) == size_t(ChipModel::ATmega8) + 1, "one spec per model");
+static_assert(std::size(kProfiles) == size_t(ChipModel::ATmega8) + 1, "one profile per model");
 
 } // namespace
 
-const ChipSpec &chipSpec(ChipModel model)
+const ChipProfile &chipSpec(ChipModel model)
 {
-    return kSpecs[int(model)];
+    return kProfiles[int(model)];
 }
 
 std::optional<ChipModel> chipModelFromName(const QString &name)
 {
-    for (size_t i = 0; i < std::size(kSpecs); ++i) {
-        if (name == QLatin1String(kSpecs[i].name))
+    for (size_t i = 0; i < std::size(kProfiles); ++i) {
+        if (name == QLatin1String(kProfiles[i].name))
             return ChipModel(i);
     }
     return std::nullopt;
