@@ -372,3 +372,19 @@ TEST(NoPort, theLinkDrivesNothingAndWaitsForNothing)
     EXPECT_EQ(clock.sleptMs(), 0);
     EXPECT_EQ(clock.nowNs(), 0);
 }
+
+TEST(ConnectTarget, withNoChipModelChosenClimbsTheLadderOnTheShortCheck)
+{
+    DeviceBench b(0); // nothing answers
+    b.state.timing.writeDelayMs = 0;
+    EXPECT_FALSE(b.link.ConnectTarget());
+    const QByteArray check = bytesOf({0x28, 0x00});
+    EXPECT_EQ(hexBytes(b.lines->bytesSent()), hexBytes(check.repeated(5)));
+    EXPECT_EQ(b.window.status[0], str(S::CommError));
+    EXPECT_EQ(b.state.timing.halfClockUs, 5);
+    EXPECT_EQ(b.state.timing.writeDelayMs, 15);
+
+    DeviceBench answering(0);
+    answering.lines->ctsAnswer = ctsReplying(bytesOf({0xFF, 0x1E}));
+    EXPECT_TRUE(answering.link.ConnectTarget());
+}
