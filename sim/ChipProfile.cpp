@@ -133,7 +133,7 @@ static_assert(std::size(kProfiles) == size_t(ChipModel::ATmega8) + 1, "one profi
 
 } // namespace
 
-const ChipProfile &chipSpec(ChipModel model)
+const ChipProfile &chipProfile(ChipModel model)
 {
     return kProfiles[int(model)];
 }

@@ -113,5 +113,5 @@ struct ChipProfile
     quint8 calibration[4];
 };
 
-const ChipProfile &chipSpec(ChipModel model);
+const ChipProfile &chipProfile(ChipModel model);
 std::optional<ChipModel> chipModelFromName(const QString &name);

@@ -15,7 +15,7 @@ int addressMask(int size)
 } // namespace
 
 SimChip::SimChip(ChipModel model, Clock &clock)
-    : model_(model), profile_(chipSpec(model)), clock_(clock),
+    : model_(model), profile_(chipProfile(model)), clock_(clock),
       nsPerCount_(1e9L / static_cast<long double>(clock.frequency())),
       flash_(profile_.flashSize, char(0xFF)), eeprom_(profile_.eepromSize, char(0xFF)),
       pageBuffer_(profile_.pageBytes, char(0xFF)), lock_(0xFF), fuseLow_(profile_.fuses.low),

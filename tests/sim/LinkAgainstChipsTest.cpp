@@ -22,8 +22,8 @@ constexpr ChipSetup kSetups[] = {
 void setUp(SimHost &host, const ChipSetup &setup, int targetCode)
 {
     host.state.targetCode = targetCode;
-    host.state.flashCapacity = chipSpec(setup.model).flashSize;
-    host.state.eepromCapacity = chipSpec(setup.model).eepromSize;
+    host.state.flashCapacity = chipProfile(setup.model).flashSize;
+    host.state.eepromCapacity = chipProfile(setup.model).eepromSize;
     host.state.timing.writeDelayMs = setup.writeDelayMs;
     host.state.timing.megaEepromWriteDelayMs = 12;
 }
@@ -43,7 +43,7 @@ TEST(LinkAgainstChips, writesAndReadsBackEveryMemoryOfEveryChip)
             const int code = flash ? setup.flashCode : setup.eepromCode;
             if (code == 0)
                 continue;
-            SCOPED_TRACE(std::string(chipSpec(setup.model).name) + (flash ? " flash" : " eeprom"));
+            SCOPED_TRACE(std::string(chipProfile(setup.model).name) + (flash ? " flash" : " eeprom"));
             SimHost host(setup.model);
             setUp(host, setup, code);
             const int size = host.chip->memory(memory).size();
@@ -114,7 +114,7 @@ TEST(LinkAgainstChips, aWriteDelayShorterThanTheChipsCycleShowsInTheReadBack)
         {{ChipModel::ATmega8, 7, 6, 2}, 7},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(chipSpec(c.setup.model).name) + " code " +
+        SCOPED_TRACE(std::string(chipProfile(c.setup.model).name) + " code " +
                      std::to_string(c.targetCode));
         SimHost host(c.setup.model);
         setUp(host, c.setup, c.targetCode);

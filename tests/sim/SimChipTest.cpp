@@ -14,7 +14,7 @@ std::string hex(const QByteArray &bytes)
 
 std::string named(ChipModel model, const QByteArray &instruction)
 {
-    return std::string(chipSpec(model).name) + ' ' + hex(instruction);
+    return std::string(chipProfile(model).name) + ' ' + hex(instruction);
 }
 
 quint8 at(const QByteArray &memory, int index)
@@ -49,7 +49,7 @@ TEST(SimChipEnable, repliesAsEachDatasheetSaysAndGatesEveryOtherInstruction)
          b({0x48, 0, 0x09, 0})},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(chipSpec(c.model).name);
+        SCOPED_TRACE(chipProfile(c.model).name);
         SimHost host(c.model);
         host.chip->flash()[0x12] = char(0x5A);
         EXPECT_NE(host.ask(c.read12), 0x5A);
@@ -179,7 +179,7 @@ TEST(SimChipWriteCycle, flashWithoutAutoEraseOnlyClearsBits)
         {ChipModel::AT89S53, b({0x02, 0x20, 0x0F}), 0x0F},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(chipSpec(c.model).name);
+        SCOPED_TRACE(chipProfile(c.model).name);
         SimHost host(c.model);
         host.chip->flash()[0x20] = char(0xF5);
         host.enable();
@@ -204,7 +204,7 @@ TEST(SimChipErase, clearsMemoriesAndLockAndIgnoresInstructionsWhileItRuns)
         {ChipModel::ATmega8, b({0xAC, 0x80, 0, 0}), b({0x20, 0, 0, 0}), 9000},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(chipSpec(c.model).name);
+        SCOPED_TRACE(chipProfile(c.model).name);
         SimHost host(c.model);
         host.chip->flash().fill(0x12);
         host.chip->eeprom().fill(0x34);
@@ -363,7 +363,7 @@ TEST(SimChipFuses, atmegaFusesReadBackButSpienCannotBeChangedSerially)
     host.waitUs(4500);
     EXPECT_EQ(host.ask({0x50, 0x00, 0x00, 0x00}), 0xE4);
     EXPECT_EQ(host.ask({0x58, 0x08, 0x00, 0x00}), 0xDF);
-    EXPECT_EQ(host.ask({0x38, 0x00, 0x00, 0x00}), chipSpec(ChipModel::ATmega8).calibration[0]);
+    EXPECT_EQ(host.ask({0x38, 0x00, 0x00, 0x00}), chipProfile(ChipModel::ATmega8).calibration[0]);
 }
 
 TEST(SimChipFuses, atmegaWithRstdisblProgrammedRefusesProgrammingAfterReset)
@@ -471,7 +471,7 @@ TEST(SimChipLock, readLockShowsEachFamilysPolarity)
         {ChipModel::ATmega8, b({0xAC, 0xE0, 0, 0xFE}), b({0x58, 0, 0, 0}), 0xFF, 0xFE},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(chipSpec(c.model).name);
+        SCOPED_TRACE(chipProfile(c.model).name);
         SimHost host(c.model);
         host.enable();
         EXPECT_EQ(host.ask(c.readLock), c.fresh);
