@@ -2,6 +2,7 @@
 // with the same files in the same run. Prints the median of several runs of each.
 // Usage: bench_hex [runs]
 #include "files/FileAccess.h"
+#include "files/HexBinConversion.h"
 #include "files/HexFile.h"
 
 #include <QCoreApplication>
@@ -32,6 +33,7 @@ double medianMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
+// The whole 64 KB: the program's own loader stops at 0xFFFE bytes, srec_cat does not.
 void readHex(const QString &hexFile)
 {
     THexFile hex;
@@ -39,19 +41,6 @@ void readHex(const QString &hexFile)
     hex.LoadFromFile(hexFile);
     hex.setDataSize(kImageSize);
     hex.Update();
-}
-
-void writeHex(const QByteArray &image, const QString &hexFile)
-{
-    THexFile hex;
-    hex.setUnusedBytes(0xFF);
-    hex.setDataSize(image.size());
-    for (int i = 0; i < image.size(); ++i) {
-        hex.setDataBin(i, quint8(image[i]));
-        hex.setDataUsed(i, true);
-    }
-    hex.Update();
-    hex.SaveToFile(hexFile);
 }
 
 void runTool(const QString &program, const QStringList &arguments)
@@ -80,12 +69,13 @@ int main(int argc, char *argv[])
     for (char &c : image)
         c = char(random() & 0xFF);
     writeFileAtomically(bin, image);
-    writeHex(image, hexFile);
+    saveBinaryAsHex(image, hexFile, bin);
 
     std::printf("64 KB image, every byte used, 16 data bytes per record; median of %d runs\n",
                 runs);
     const double ourRead = medianMs(runs, [&] { readHex(hexFile); });
-    const double ourWrite = medianMs(runs, [&] { writeHex(image, dir.filePath("ours.hex")); });
+    const double ourWrite =
+        medianMs(runs, [&] { saveBinaryAsHex(image, dir.filePath("ours.hex"), bin); });
     std::printf("THexFile  read  HEX -> buffer : %8.2f ms\n", ourRead);
     std::printf("THexFile  write buffer -> HEX : %8.2f ms\n", ourWrite);
 
