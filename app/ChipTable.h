@@ -118,6 +118,9 @@ inline constexpr ChipRow kChipTable[] = {
      {true, false, false, true, false}},
 };
 
+// The "Gravação" entries, by mode number.
+constexpr const char *kModeEntries[] = {"menuNormal", "menuDiferencial", "menuRapida"};
+
 // The row of a "CHIP" value, or nullptr outside 0 to 5.
 const ChipRow *chipByTag(int tag);
 // Case-sensitive, as given on the command line; nullptr when no model has that name.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 
 #include <QCoreApplication>
 #include <exception>

@@ -4,7 +4,7 @@
 #include "link/Link.h"
 #include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -97,6 +97,7 @@ private:
     class BusyScope;
 
     void buildWindow();
+    void connectHandlers();
     QWidget *buildMemoryGroup();
     QWidget *buildEraseAndLockRow();
     QWidget *buildFuse8253Group();

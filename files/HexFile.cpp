@@ -1,7 +1,7 @@
 #include "HexFile.h"
 
 #include "files/FileAccess.h"
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
 
 #include <stdexcept>

@@ -2,7 +2,7 @@
 
 #include "files/FileAccess.h"
 #include "files/HexFile.h"
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
 
 #include <QFile>

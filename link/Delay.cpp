@@ -1,6 +1,6 @@
 #include "Delay.h"
 
-#include "Clock.h"
+#include "seams/Clock.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "Link.h"
 
-#include "Clock.h"
+#include "seams/Clock.h"
 #include "Delay.h"
 #include "ProgrammingState.h"
-#include "WindowSeam.h"
+#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
 
 namespace {

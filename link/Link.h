@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Instructions.h"
-#include "SerialLines.h"
+#include "seams/SerialLines.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Clock.h"
+#include "seams/Clock.h"
 
 class MonotonicClock : public Clock
 {

@@ -1,7 +1,18 @@
 #include "SerialPortLines.h"
 
 #include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
+
+namespace {
+
+[[noreturn]] void lost()
+{
+    throw PortLost(std::strerror(errno));
+}
+
+} // namespace
 
 std::unique_ptr<SerialPortLines> SerialPortLines::open(const QString &name)
 {
@@ -31,7 +42,8 @@ QString SerialPortLines::systemPortName(const QString &name)
 
 void SerialPortLines::setLine(int line, bool asserted)
 {
-    ioctl(fd_, asserted ? TIOCMBIS : TIOCMBIC, &line);
+    if (ioctl(fd_, asserted ? TIOCMBIS : TIOCMBIC, &line) != 0)
+        lost();
 }
 
 void SerialPortLines::setDtr(bool asserted)
@@ -48,6 +60,6 @@ bool SerialPortLines::cts()
 {
     int status = 0;
     if (ioctl(fd_, TIOCMGET, &status) != 0)
-        return false;
+        lost();
     return (status & TIOCM_CTS) != 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialLines.h"
+#include "seams/SerialLines.h"
 
 #include <QSerialPort>
 #include <QString>

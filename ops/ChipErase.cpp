@@ -1,11 +1,11 @@
 #include "ChipErase.h"
 
 #include "DeviceAccess.h"
-#include "link/Clock.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
-#include "link/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/Clock.h"
+#include "seams/WindowSeam.h"
 
 namespace {
 
@@ -21,16 +21,33 @@ void ChipErase(Link &link, WindowSeam &window)
     state.eraseTag = 0;
     if (!requirePort(link, window))
         return;
-    if (!insideRun)
-        link.EnterProgrammingMode();
-    if (!link.ConnectTarget())
-        return;
-
-    window.setControlEnabled(kEraseButton, false);
-    link.sendInstruction(instructionsFor(state.targetCode).chipErase);
-    link.clock().sleepMs(kEraseTimeMs);
-    link.ReleaseLines();
-    if (!insideRun)
-        window.setStatusText(0, str(S::MemoryErased));
-    window.setControlEnabled(kEraseButton, true);
+    bool buttonDisabled = false;
+    const auto erase = [&] {
+        if (!insideRun)
+            link.EnterProgrammingMode();
+        if (!link.ConnectTarget())
+            return;
+        window.setControlEnabled(kEraseButton, false);
+        buttonDisabled = true;
+        link.sendInstruction(instructionsFor(state.targetCode).chipErase);
+        link.clock().sleepMs(kEraseTimeMs);
+        link.ReleaseLines();
+        if (!insideRun)
+            window.setStatusText(0, str(S::MemoryErased));
+    };
+    // Inside a run a lost port is the run's to report, once.
+    struct Reenable
+    {
+        WindowSeam &window;
+        bool &disabled;
+        ~Reenable()
+        {
+            if (disabled)
+                window.setControlEnabled(kEraseButton, true);
+        }
+    } reenable{window, buttonDisabled};
+    if (insideRun)
+        erase();
+    else
+        whilePortHolds(link, window, erase);
 }

@@ -2,7 +2,7 @@
 
 #include "DeviceAccess.h"
 #include "link/Link.h"
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
 
 void TestConnection(Link &link, WindowSeam &window)
@@ -12,8 +12,10 @@ void TestConnection(Link &link, WindowSeam &window)
     // Asked after the events: one of them may have replaced or lost the port.
     if (!requirePort(link, window))
         return;
-    link.EnterProgrammingMode();
-    if (link.ConnectTarget())
-        window.setStatusText(0, str(S::ConnectionOk));
-    link.ReleaseLines();
+    whilePortHolds(link, window, [&] {
+        link.EnterProgrammingMode();
+        if (link.ConnectTarget())
+            window.setStatusText(0, str(S::ConnectionOk));
+        link.ReleaseLines();
+    });
 }

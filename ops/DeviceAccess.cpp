@@ -1,8 +1,8 @@
 #include "DeviceAccess.h"
 
 #include "link/Link.h"
-#include "link/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
 
 bool requirePort(Link &link, WindowSeam &window)
 {
@@ -10,4 +10,14 @@ bool requirePort(Link &link, WindowSeam &window)
         return true;
     window.setStatusText(0, str(S::NoPort));
     return false;
+}
+
+void reportPortLost(Link &link, WindowSeam &window)
+{
+    window.setStatusText(0, str(S::PortLost));
+    try {
+        link.ReleaseLines();
+    } catch (const PortLost &) {
+        // Nothing more can be done with a port that is gone.
+    }
 }

@@ -14,6 +14,7 @@ constexpr Entry kStrings[] = {
     {S::Ready, "Pronto"},
     {S::NoPort, "Sem porta serial"},
     {S::CommError, "Erro de comunicação"},
+    {S::PortLost, "Porta serial perdida"},
     {S::ConnectionOk, "Conexão OK"},
     {S::MemoryErased, "Memória apagada!"},
     {S::WriteFailed, "Erro de gravação"},

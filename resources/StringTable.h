@@ -9,6 +9,7 @@ enum class S : int {
     Ready,
     NoPort,
     CommError,
+    PortLost,
     ConnectionOk,
     MemoryErased,
     WriteFailed,

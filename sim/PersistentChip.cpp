@@ -1,7 +1,7 @@
 #include "PersistentChip.h"
 
 #include "SimStateFile.h"
-#include "link/Clock.h"
+#include "seams/Clock.h"
 
 PersistentChip::PersistentChip(std::unique_ptr<SimChip> chip, const QString &path, Clock &clock)
     : chip_(std::move(chip)), path_(path), clock_(clock), seenChanges_(chip_->changeCount())

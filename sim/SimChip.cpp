@@ -1,6 +1,6 @@
 #include "SimChip.h"
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 
 namespace {
 

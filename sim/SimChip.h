@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ChipProfile.h"
-#include "link/SerialLines.h"
+#include "seams/SerialLines.h"
 
 #include <QByteArray>
 #include <array>

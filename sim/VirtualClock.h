@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/Clock.h"
+#include "seams/Clock.h"
 
 // Virtual time for tests: it only moves when someone looks at it or sleeps. Every counter
 // read costs one step (1 us by default), so a busy-wait of n us takes about n reads and no

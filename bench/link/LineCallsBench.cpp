@@ -3,8 +3,9 @@
 // touched) and the given number of SpiTransfers is run. Count the ioctl calls with strace for
 // two counts and divide the difference by the bits: count_line_calls.sh does that.
 //
-// A pseudo-terminal has no modem lines, so its driver refuses the line ioctls; the calls are
-// still made one by one, and the calls are what this counts.
+// A pseudo-terminal has no modem lines, so its driver refuses the line ioctls and the serial
+// layer reports each refusal as a lost port; the calls are still made one by one, and the
+// calls are what this counts, so the refusals are let pass here.
 
 #include "QuietWindow.h"
 #include "link/Link.h"
@@ -17,6 +18,34 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+class RefusalsIgnored : public SerialLines
+{
+public:
+    explicit RefusalsIgnored(std::unique_ptr<SerialLines> lines) : lines_(std::move(lines)) {}
+    void setDtr(bool asserted) override { pass([&] { lines_->setDtr(asserted); }); }
+    void setRts(bool asserted) override { pass([&] { lines_->setRts(asserted); }); }
+    bool cts() override
+    {
+        bool level = false;
+        pass([&] { level = lines_->cts(); });
+        return level;
+    }
+
+private:
+    template <typename Call> static void pass(Call &&call)
+    {
+        try {
+            call();
+        } catch (const PortLost &) {
+        }
+    }
+    std::unique_ptr<SerialLines> lines_;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,7 +63,10 @@ int main(int argc, char **argv)
     MonotonicClock clock;
     QuietWindow window;
     Link link(state, clock, window, [](const QString &name) -> std::unique_ptr<SerialLines> {
-        return SerialPortLines::open(name);
+        std::unique_ptr<SerialLines> lines = SerialPortLines::open(name);
+        if (!lines)
+            return nullptr;
+        return std::make_unique<RefusalsIgnored>(std::move(lines));
     });
     if (!link.OpenSerialPort(slave)) {
         std::fprintf(stderr, "cannot open %s as a serial port\n", qPrintable(slave));

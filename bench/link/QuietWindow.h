@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 
 // A window that shows nothing and answers every box with OK: benchmarks measure the link.
 class QuietWindow : public WindowSeam

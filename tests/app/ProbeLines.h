@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/SerialLines.h"
+#include "seams/SerialLines.h"
 
 #include <QStringList>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/WindowSeam.h"
+#include "seams/WindowSeam.h"
 
 #include <QMap>
 #include <QString>
