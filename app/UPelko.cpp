@@ -1,6 +1,6 @@
 #include "UPelko.h"
 
-#include "ChipTable.h"
+#include "ops/ChipTable.h"
 #include "DialogFilter.h"
 #include "ErrorGuard.h"
 #include "ProcessPriority.h"

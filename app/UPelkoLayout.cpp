@@ -1,7 +1,7 @@
 // The main window's layout: what a form file would hold. Handlers live in UPelko.cpp.
 #include "UPelko.h"
 
-#include "ChipTable.h"
+#include "ops/ChipTable.h"
 #include "DialogFilter.h"
 #include "Glyphs.h"
 #include "StatusPanel.h"

@@ -1,4 +1,4 @@
-#include "app/ChipTable.h"
+#include "ops/ChipTable.h"
 #include "FormBench.h"
 #include "link/ProgrammingState.h"
 

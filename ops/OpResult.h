@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+#include <vector>
+
+// How a device operation ended, for callers that act on it (zir's exit code); the window
+// shows the same ends as status texts and boxes.
+enum class OpEnd {
+    Stopped,   // refused or given up before the chip was touched (dialog, file, no port)
+    NoAnswer,  // the connection check failed
+    PortLost,  // a driver call on the lines failed midway
+    Failed,    // the chip does not hold what was written (verify, a write not taken)
+    Cancelled, // the cancel flag ended it
+    Succeeded,
+};
+
+// A byte where the chip and the file disagree.
+struct ByteMismatch
+{
+    int address;
+    quint8 expected; // the file's
+    quint8 actual;   // the chip's
+};
+
+struct OpResult
+{
+    OpEnd end = OpEnd::Stopped;
+    int bytesDone = 0;   // bytes handled by the byte loop
+    int differences = 0; // "Comparar"
+    // The verify failure of a programming run; the first ten differences of a comparison.
+    std::vector<ByteMismatch> mismatches;
+};

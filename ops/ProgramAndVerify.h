@@ -1,0 +1,11 @@
+#pragma once
+
+#include "OpResult.h"
+
+class Link;
+class WindowSeam;
+
+// "Gravar": loads the pending file (or asks for one), checks it against the selected memory,
+// erases the flash where the chip needs it and writes and verifies every byte in the state's
+// programming mode. The memory selection is the window's "RadioButton2" ("eeprom").
+OpResult ProgramAndVerify(Link &link, WindowSeam &window);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "OpResult.h"
+
+class Link;
+class WindowSeam;
+
+// "Ler": the whole selected memory into a .bin file the user names.
+OpResult ReadToFile(Link &link, WindowSeam &window);
+// "Comparar": a .bin or .hex file against the first bytes of the selected memory.
+OpResult CompareWithFile(Link &link, WindowSeam &window);
