@@ -360,13 +360,17 @@ void TForm1::processEvents()
     QCoreApplication::processEvents();
 }
 
-int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons)
+int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons,
+                       int defaultButton)
 {
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonPair &pair : kBoxButtons)
         if (buttons & pair.seam)
             qtButtons |= pair.qt;
     QMessageBox box(qtIcon(icon), title, text, qtButtons, this);
+    for (const ButtonPair &pair : kBoxButtons)
+        if (defaultButton == pair.seam)
+            box.setDefaultButton(pair.qt);
     const int answer = box.exec();
     for (const ButtonPair &pair : kBoxButtons)
         if (answer == pair.qt)

@@ -51,7 +51,8 @@ public:
     void setGaugeRange(int minimum, int maximum) override;
     void setGaugePosition(int position) override;
     void processEvents() override;
-    int messageBox(const QString &title, const QString &text, Icon icon, int buttons) override;
+    int messageBox(const QString &title, const QString &text, Icon icon, int buttons,
+                   int defaultButton = 0) override;
     void setOpenFilter(const QString &filter) override;
     QString openFileName() override;
     void setSaveFilter(const QString &filter) override;

@@ -21,8 +21,10 @@ public:
 
     virtual void processEvents() = 0;
 
-    // Modal box; returns the Button pressed.
-    virtual int messageBox(const QString &title, const QString &text, Icon icon, int buttons) = 0;
+    // Modal box; returns the Button pressed. A default button of 0 leaves the choice to the
+    // window; a question whose Yes cannot be undone makes No the default.
+    virtual int messageBox(const QString &title, const QString &text, Icon icon, int buttons,
+                           int defaultButton = 0) = 0;
 
     // The window's shared open and save dialogs. A filter is in the "Label|*.ext|Label|*.ext"
     // form and stays until someone sets another. Each returns the chosen file name, or an

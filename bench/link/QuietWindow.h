@@ -11,7 +11,7 @@ public:
     void setGaugeRange(int, int) override {}
     void setGaugePosition(int) override {}
     void processEvents() override {}
-    int messageBox(const QString &, const QString &, Icon, int) override { return Ok; }
+    int messageBox(const QString &, const QString &, Icon, int, int) override { return Ok; }
     void setOpenFilter(const QString &) override {}
     QString openFileName() override { return {}; }
     void setSaveFilter(const QString &) override {}

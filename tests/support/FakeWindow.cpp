@@ -30,11 +30,12 @@ void FakeWindow::processEvents()
         onProcessEvents();
 }
 
-int FakeWindow::messageBox(const QString &title, const QString &text, Icon icon, int buttons)
+int FakeWindow::messageBox(const QString &title, const QString &text, Icon icon, int buttons,
+                           int defaultButton)
 {
-    boxes.push_back({title, text, icon, buttons});
+    boxes.push_back({title, text, icon, buttons, defaultButton});
     if (boxAnswers.empty())
-        return Ok;
+        return defaultButton ? defaultButton : Ok;
     const int answer = boxAnswers.front();
     boxAnswers.pop_front();
     return answer;

@@ -19,6 +19,7 @@ public:
         QString text;
         Icon icon;
         int buttons;
+        int defaultButton;
     };
 
     void setStatusText(int panel, const QString &text) override;
@@ -26,7 +27,8 @@ public:
     void setGaugeRange(int minimum, int maximum) override;
     void setGaugePosition(int position) override;
     void processEvents() override;
-    int messageBox(const QString &title, const QString &text, Icon icon, int buttons) override;
+    int messageBox(const QString &title, const QString &text, Icon icon, int buttons,
+                   int defaultButton = 0) override;
     void setOpenFilter(const QString &filter) override { openFilter = filter; }
     QString openFileName() override;
     void setSaveFilter(const QString &filter) override { saveFilter = filter; }
@@ -43,7 +45,7 @@ public:
     int eventsProcessed = 0;
     std::function<void()> onProcessEvents; // runs nested handlers, as the event loop would
     std::vector<Box> boxes;
-    std::deque<int> boxAnswers; // default: Ok
+    std::deque<int> boxAnswers; // default: the box's default button, else Ok
     QString openFilter, saveFilter, saveDefaultExt;
     std::deque<QString> openAnswers, saveAnswers; // default: cancelled
     int openShown = 0, saveShown = 0;
