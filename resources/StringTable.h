@@ -125,6 +125,20 @@ enum class S : int {
     ZirWrongArguments,
     ZirHelpHex2Bin,
     ZirHelpBin2Hex,
+    // Program, read and compare; the command-line start.
+    Reading,
+    BytesDifferent,
+    DataIdentical,
+    FileHasDifferences,
+    CompareStopped,
+    NothingToProgram,
+    NothingToCompare,
+    UsageHeading,
+    UsageChip,
+    UsageFile,
+    UsageChipLine,
+    UsageFileLine,
+    ResetPrompt,
     Count_
 };
 
