@@ -101,7 +101,7 @@ QString SettingsFile::besideExecutable(const QString &executablePath)
 
 QString SettingsFile::forExecutable(const QString &executablePath, const QString &configFolder)
 {
-    const QString beside = besideExecutable(executablePath);
+    QString beside = besideExecutable(executablePath);
     const QFileInfo folder(QFileInfo(beside).path());
     if (folder.isDir() && folder.isWritable())
         return beside;

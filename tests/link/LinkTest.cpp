@@ -14,7 +14,7 @@ TEST(SpiTransfer, drivesEachBitWithFourLineCallsMsbFirst)
     ASSERT_EQ(calls.size(), 32u);
     const bool dtrPerBit[] = {false, true, false, true, true, false, true, false};
     for (int bit = 0; bit < 8; ++bit) {
-        const RecordingLines::Call *c = &calls[size_t(bit * 4)];
+        const RecordingLines::Call *c = &calls[size_t(bit) * 4];
         EXPECT_EQ(c[0].op, RecordingLines::Op::Dtr);
         EXPECT_EQ(c[0].level, dtrPerBit[bit]) << "bit " << bit;
         EXPECT_EQ(c[1].op, RecordingLines::Op::Rts);
