@@ -143,6 +143,14 @@ constexpr Entry kStrings[] = {
      "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
     {S::ZirHelpBin2Hex,
      "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
+    // Lock and fuse bits
+    {S::LockNotTaken, "L.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::FuseNotTaken, "F.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::ResetDisableQuestion,
+     "\"RSTDISBL/S85X5C (7)\" está marcado. Num ATmega8 isso faz do pino RESET um pino de E/S, "
+     "e o chip deixa de aceitar a gravação serial: daí em diante só um programador de alta "
+     "tensão consegue gravá-lo.\n\nGravar os fuse bits assim mesmo?"},
+    {S::NotForThisChip, "Não disponível para este chip"},
 };
 
 constexpr bool inIdOrder()

@@ -125,6 +125,11 @@ enum class S : int {
     ZirWrongArguments,
     ZirHelpHex2Bin,
     ZirHelpBin2Hex,
+    // Lock and fuse bits
+    LockNotTaken,
+    FuseNotTaken,
+    ResetDisableQuestion,
+    NotForThisChip,
     Count_
 };
 
