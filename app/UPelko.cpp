@@ -8,6 +8,7 @@
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
 #include "ops/ConvertCommands.h"
+#include "ops/LockFuseBits.h"
 #include "ops/ProgramAndVerify.h"
 #include "ops/ReadAndCompare.h"
 #include "resources/StringTable.h"
@@ -33,6 +34,7 @@ namespace {
 
 constexpr int kStartPauseMs = 800;
 constexpr int kStartHalfClockUs = 5;
+constexpr int kProgressPaintIntervalMs = 33;
 
 // The message for a chip name on the command line that names no chip.
 QString usageText(const QString &programPath)
@@ -83,13 +85,17 @@ class TForm1::BusyScope
 public:
     explicit BusyScope(TForm1 &form) : form_(form)
     {
-        if (form_.busy_++ == 0)
+        if (form_.busy_++ == 0) {
             form_.setChoicesEnabled(false);
+            form_.setProgressPainting(false);
+        }
     }
     ~BusyScope()
     {
-        if (--form_.busy_ == 0)
+        if (--form_.busy_ == 0) {
             form_.setChoicesEnabled(true);
+            form_.setProgressPainting(true);
+        }
     }
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
@@ -134,6 +140,14 @@ constexpr HandlerEntry kHandlers[] = {
     {"BitBtn9", &TForm1::BitBtn9Click},
     {"BitBtn7", &TForm1::BitBtn7Click},
     {"BitBtn11", &TForm1::BitBtn11Click},
+    // Lock and fuse bits.
+    {"BitBtn10", &TForm1::BitBtn10Click},
+    {"BitBtn6", &TForm1::BitBtn6Click},
+    {"BitBtn5", &TForm1::BitBtn5Click},
+    {"BitBtn4", &TForm1::BitBtn4Click},
+    {"BitBtn1", &TForm1::BitBtn1Click},
+    {"BitBtn12", &TForm1::BitBtn12Click},
+    {"BitBtn13", &TForm1::BitBtn13Click},
     {"menuAT89S8252", &TForm1::menuAT89S8252Click},
     {"menuAT89S8253", &TForm1::menuAT89S8253Click},
     {"menuAT89S53", &TForm1::menuAT89S53Click},
@@ -376,6 +390,45 @@ void TForm1::BitBtn11Click()
     runDeviceOperation([this] { TestConnection(link_, *this); });
 }
 
+// ---- lock and fuse bits -------------------------------------------------------------
+
+void TForm1::BitBtn10Click()
+{
+    runDeviceOperation([this] { WriteLock89S(link_, *this); });
+}
+
+void TForm1::BitBtn6Click()
+{
+    runDeviceOperation([this] { ReadLockAvr(link_, *this); });
+}
+
+void TForm1::BitBtn5Click()
+{
+    runDeviceOperation([this] { WriteLockAvr(link_, *this); });
+}
+
+void TForm1::BitBtn4Click()
+{
+    runDeviceOperation([this] { ReadFuseAvr(link_, *this); });
+}
+
+void TForm1::BitBtn1Click()
+{
+    runDeviceOperation([this] { WriteFuseAvr(link_, *this); });
+}
+
+void TForm1::BitBtn12Click()
+{
+    runDeviceOperation([this] { ReadFuse8253(link_, *this); });
+}
+
+void TForm1::BitBtn13Click()
+{
+    runDeviceOperation([this] { WriteFuse8253(link_, *this); });
+}
+
+// ---- tools --------------------------------------------------------------------------
+
 void TForm1::HEXBIN1Click()
 {
     HexToBinCommand(*this);
@@ -409,9 +462,26 @@ void TForm1::setGaugePosition(int position)
     gauge_->setValue(position);
 }
 
+// A run changes the gauge and the texts at every byte; painting them each time would cost
+// more than the chip's own delays under X. They are painted some 30 times a second instead,
+// and once more when the run ends; events are still processed at every call.
 void TForm1::processEvents()
 {
+    if (busy_ == 0 || paintClock_.elapsed() < kProgressPaintIntervalMs) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    setProgressPainting(true);
     QCoreApplication::processEvents();
+    setProgressPainting(false);
+}
+
+void TForm1::setProgressPainting(bool on)
+{
+    gauge_->setUpdatesEnabled(on);
+    for (StatusPanel *panel : panels_)
+        panel->setUpdatesEnabled(on);
+    paintClock_.restart();
 }
 
 int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons,

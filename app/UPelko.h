@@ -6,6 +6,7 @@
 #include "link/ProgrammingState.h"
 #include "seams/WindowSeam.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -87,6 +88,14 @@ public slots:
     void BitBtn7Click();
     void BitBtn9Click();
     void BitBtn11Click();
+    // Lock and fuse bits.
+    void BitBtn10Click();
+    void BitBtn6Click();
+    void BitBtn5Click();
+    void BitBtn4Click();
+    void BitBtn1Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
     void HEXBIN1Click();
     void BINHEX1Click();
     void Timer1Timer();
@@ -128,6 +137,7 @@ private:
     void chooseMode(int mode);
     void setBitGroup(const char *groupName, bool enabled);
     void setChoicesEnabled(bool enabled);
+    void setProgressPainting(bool on);
     template <typename Operation> void runDeviceOperation(Operation &&operation);
 
     QAction *action(const char *name) const;
@@ -141,6 +151,7 @@ private:
     std::unique_ptr<SettingsFile> settings_;
     Link link_;
     int busy_ = 0;
+    QElapsedTimer paintClock_;
 
     StatusPanel *panels_[3] = {};
     QProgressBar *gauge_ = nullptr;

@@ -63,7 +63,9 @@ OpResult ProgrammingRun::run()
         return result_;
     const bool held = whilePortHolds(link_, window_, [this] {
         link_.EnterProgrammingMode();
-        if (!link_.ConnectTarget()) {
+        // A run that erases first can unlock a chip whose lock bits hide its signature.
+        const bool erases = state_.mode != kDiferencial && erasedFirst(state_.targetCode);
+        if (!(erases ? link_.ConnectTargetOrLocked() : link_.ConnectTarget())) {
             state_.pendingFile.clear();
             state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
             result_.end = OpEnd::NoAnswer;

@@ -157,6 +157,14 @@ constexpr Entry kStrings[] = {
     {S::UsageChipLine, "CHIP = s8252, s8253, s53, s52, s51 ou atmega8"},
     {S::UsageFileLine, "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
     {S::ResetPrompt, "Pulse a chave RESET do microcontrolador e pressione OK"},
+    // Lock and fuse bits
+    {S::LockNotTaken, "L.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::FuseNotTaken, "F.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::ResetDisableQuestion,
+     "\"RSTDISBL/S85X5C (7)\" está marcado. Num ATmega8 isso faz do pino RESET um pino de E/S, "
+     "e o chip deixa de aceitar a gravação serial: daí em diante só um programador de alta "
+     "tensão consegue gravá-lo.\n\nGravar os fuse bits assim mesmo?"},
+    {S::NotForThisChip, "Não disponível para este chip"},
 };
 
 constexpr bool inIdOrder()

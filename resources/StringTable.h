@@ -139,6 +139,11 @@ enum class S : int {
     UsageChipLine,
     UsageFileLine,
     ResetPrompt,
+    // Lock and fuse bits
+    LockNotTaken,
+    FuseNotTaken,
+    ResetDisableQuestion,
+    NotForThisChip,
     Count_
 };
 

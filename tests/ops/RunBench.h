@@ -22,7 +22,9 @@ struct RunBench
         // first read-back then corrects with a retry; these runs start as after another chip.
         if (host.state.timing.writeDelayMs == 0)
             host.state.timing.writeDelayMs = 3;
+        // As the memory buttons do in the window.
         host.window.checked[QStringLiteral("RadioButton2")] = eeprom;
+        host.state.targetCode = memoryTargetCode(host.state.targetCode, eeprom);
         host.window.statusHistory0.clear();
     }
 
@@ -48,7 +50,7 @@ struct RunBench
     // A fresh chip behind a port that fails from the given driver call on.
     void failAfter(long calls)
     {
-        host.failAfterCalls = calls;
+        host.failAfter = calls;
         host.link.OpenSerialPort(QStringLiteral("failing"));
     }
 
