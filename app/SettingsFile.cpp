@@ -103,7 +103,8 @@ QString SettingsFile::forExecutable(const QString &executablePath, const QString
 {
     QString beside = besideExecutable(executablePath);
     const QFileInfo folder(QFileInfo(beside).path());
-    if (folder.isDir() && folder.isWritable())
+    // Without a configuration folder (no HOME) the file stays where the user can see it fail.
+    if ((folder.isDir() && folder.isWritable()) || configFolder.isEmpty())
         return beside;
     return QDir(configFolder).filePath(QFileInfo(beside).fileName());
 }

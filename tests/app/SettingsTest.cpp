@@ -156,6 +156,8 @@ TEST(SettingsFile, liveBesideTheExecutableOnlyWhereThatFolderIsWritable)
     const QString installed = dir.filePath(QStringLiteral("bin/Pelko"));
     const QString inConfig = config + QStringLiteral("/Pelko.ini");
     EXPECT_EQ(SettingsFile::forExecutable(installed, config), inConfig);
+    EXPECT_EQ(SettingsFile::forExecutable(installed, QString()),
+              dir.filePath(QStringLiteral("bin/Pelko.ini")));
 
     // The configuration folder need not exist yet: the first write makes it.
     SettingsFile settings(inConfig);
