@@ -143,6 +143,13 @@ constexpr Entry kStrings[] = {
      "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
     {S::ZirHelpBin2Hex,
      "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
+    // The file layer, hardened
+    {S::HexDataBeyondBuffer,
+     "Line %1 of .HEX file puts data at address %2: this program handles only addresses "
+     "below %3"},
+    {S::FileLargerThan, "It holds more than %1 bytes."},
+    {S::FileIsDirectory, "It is a folder."},
+    {S::ExtHex, ".hex"},
 };
 
 constexpr bool inIdOrder()

@@ -125,6 +125,11 @@ enum class S : int {
     ZirWrongArguments,
     ZirHelpHex2Bin,
     ZirHelpBin2Hex,
+    // The file layer, hardened
+    HexDataBeyondBuffer,
+    FileLargerThan,
+    FileIsDirectory,
+    ExtHex,
     Count_
 };
 
