@@ -147,7 +147,7 @@ void THexFile::LoadFromFile(const QString &fileName)
 
 void THexFile::SaveToFile(const QString &fileName) const
 {
-    writeFileAtomically(fileName, text());
+    writeWholeFile(fileName, text());
 }
 
 void THexFile::setText(const QByteArray &text)

@@ -140,15 +140,16 @@ constexpr Entry kStrings[] = {
     {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
     {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
     {S::ZirHelpHex2Bin,
-     "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
+     "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\".\n"
+     "      \"-\" é a entrada ou a saída padrão."},
     {S::ZirHelpBin2Hex,
-     "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
+     "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\".\n"
+     "      \"-\" é a entrada ou a saída padrão."},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "
      "below %3"},
     {S::FileLargerThan, "It holds more than %1 bytes."},
-    {S::FileIsDirectory, "It is a folder."},
     {S::ExtHex, ".hex"},
 };
 

@@ -128,7 +128,6 @@ enum class S : int {
     // The file layer, hardened
     HexDataBeyondBuffer,
     FileLargerThan,
-    FileIsDirectory,
     ExtHex,
     Count_
 };
