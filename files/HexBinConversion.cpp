@@ -5,13 +5,18 @@
 #include "files/ProgramImage.h"
 #include "resources/StringTable.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <stdexcept>
 
 namespace {
 
 // Addresses past this need extended records, which the writer does not produce.
 constexpr qint64 kMaxHexImage = 0x10000;
+
+[[noreturn]] void throwTooLargeForHex(const QString &binFileName, qint64 size)
+{
+    throw std::runtime_error(str(S::BinTooLargeForHex).arg(binFileName).arg(size).toStdString());
+}
 
 } // namespace
 
@@ -24,15 +29,14 @@ QByteArray binaryFromHexFile(const QString &hexFileName)
 
 QByteArray readBinaryForHex(const QString &binFileName)
 {
-    QFile file(binFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throwFileError(S::FileOpenFailed, binFileName, file.errorString());
-    if (file.size() > kMaxHexImage)
-        throw std::runtime_error(
-            str(S::BinTooLargeForHex).arg(binFileName).arg(file.size()).toStdString());
-    QByteArray binary = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throwFileError(S::FileReadFailed, binFileName, file.errorString());
+    // A regular file is measured before it is read, so that its real size is named.
+    const QFileInfo info(binFileName);
+    const qint64 size = isStandardStream(binFileName) || !info.isFile() ? 0 : info.size();
+    if (size > kMaxHexImage)
+        throwTooLargeForHex(binFileName, size);
+    const QByteArray binary = readWholeFile(binFileName);
+    if (binary.size() > kMaxHexImage)
+        throwTooLargeForHex(binFileName, binary.size());
     return binary;
 }
 
@@ -54,7 +58,9 @@ void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
 
 void convertHexToBin(const QString &hexFileName, const QString &binFileName)
 {
-    writeFileAtomically(binFileName, binaryFromHexFile(hexFileName));
+    if (sameExistingFile(binFileName, hexFileName))
+        throwFileError(S::FileCreateFailed, binFileName, str(S::FileIsInput));
+    writeWholeFile(binFileName, binaryFromHexFile(hexFileName));
 }
 
 void convertBinToHex(const QString &binFileName, const QString &hexFileName)

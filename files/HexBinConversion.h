@@ -18,6 +18,7 @@ QByteArray readBinaryForHex(const QString &binFileName);
 void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
                      const QString &binFileName);
 
-// Both halves at once; the output appears whole or not at all.
+// Both halves at once; the output appears whole or not at all (see writeWholeFile), and
+// neither overwrites its input. "-" is standard input or output.
 void convertHexToBin(const QString &hexFileName, const QString &binFileName);
 void convertBinToHex(const QString &binFileName, const QString &hexFileName);

@@ -1,8 +1,8 @@
 #include "HexFile.h"
 
 #include "files/FileAccess.h"
-#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
 
 #include <stdexcept>
 
@@ -46,6 +46,14 @@ QString hexByte(int byte)
     QByteArray text;
     appendHex(text, byte);
     return QString::fromLatin1(text);
+}
+
+// A segment base made of invalid digits can point below 0.
+QString hexAddress(qint64 address)
+{
+    if (address < 0)
+        return QLatin1Char('-') + hexAddress(-address);
+    return QString::number(address, 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 } // namespace
@@ -139,7 +147,7 @@ void THexFile::LoadFromFile(const QString &fileName)
 
 void THexFile::SaveToFile(const QString &fileName) const
 {
-    writeFileAtomically(fileName, text());
+    writeWholeFile(fileName, text());
 }
 
 void THexFile::setText(const QByteArray &text)
@@ -231,19 +239,31 @@ void THexFile::readLine(const QByteArray &line, int lineNumber, bool &ended)
         const int checksumAt = 9 + 2 * count;
         if (length < checksumAt + 2)
             fail(str(S::HexLineTooShort).arg(lineNumber));
+        // Every byte counts in the sum, so that a record reaching past the buffer is reported
+        // for what it is, not as a checksum error, and is never accepted with its tail dropped.
+        bool beyond = false;
+        qint64 firstBeyond = 0;
         for (int j = 0; j < count; ++j) {
-            const qint64 target = qint64(segment) + address + j;
-            if (target < 0 || target >= dataSize)
-                break; // the rest of the record is dropped, and left out of the sum
             const quint8 byte = quint8(pairValue(s, 9 + 2 * j));
+            sum += byte;
+            const qint64 target = qint64(segment) + address + j;
+            if (target < 0 || target >= dataSize) {
+                if (!beyond)
+                    firstBeyond = target;
+                beyond = true;
+                continue;
+            }
             data[std::size_t(target)] = byte;
             used[std::size_t(target)] = 1;
-            sum += byte;
         }
         const int expected = ((-sum) % 256 + 256) % 256;
         if (pairValue(s, checksumAt) != expected)
             fail(str(S::HexChecksum) + hexByte(expected) + QStringLiteral(" <> ") +
                  QString::fromLatin1(s + checksumAt, 2));
+        if (beyond)
+            fail(str(S::HexDataBeyondBuffer)
+                     .arg(lineNumber)
+                     .arg(hexAddress(firstBeyond), hexAddress(dataSize)));
         break;
     }
     case 1:

@@ -55,6 +55,9 @@ public:
     void setText(const QByteArray &text);
     QByteArray text() const;
     const std::vector<QByteArray> &lines() const { return lineList; }
+    // Both buffers whole, for callers that copy or compare a whole image.
+    const std::vector<quint8> &dataBuffer() const { return data; }
+    const std::vector<quint8> &usedMap() const { return used; }
 
     Pending pendingDirection() const { return pending; }
     qint32 segmentBase() const { return segment; }

@@ -2,11 +2,12 @@
 
 #include "files/FileAccess.h"
 #include "files/HexFile.h"
-#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <glob.h>
 
 namespace {
@@ -44,13 +45,10 @@ qint32 LoadHexImage(const QString &fileName, vetorbyte &image)
     hex.LoadFromFile(fileName);
     hex.setDataSize(kHexImageSize);
     hex.Update();
-    vetorbyte loaded(kHexImageSize);
-    qint32 last = 0;
-    for (qint32 i = 0; i < kHexImageSize; ++i) {
-        loaded[std::size_t(i)] = hex.DataBin(i);
-        if (hex.DataUsed(i))
-            last = i;
-    }
+    vetorbyte loaded = hex.dataBuffer();
+    const std::vector<quint8> &used = hex.usedMap();
+    const auto lastUsed = std::find_if(used.rbegin(), used.rend(), [](quint8 u) { return u; });
+    const qint32 last = lastUsed == used.rend() ? 0 : qint32(used.rend() - lastUsed) - 1;
     image.swap(loaded);
     return last + 1;
 }

@@ -2,12 +2,25 @@
 
 #include "files/FileAccess.h"
 #include "files/HexBinConversion.h"
-#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
+
+namespace {
+
+// Each conversion names the formats it reads and writes, so that neither dialog offers the
+// filter or appends the extension that the last command left.
+void nameFormats(WindowSeam &window, S openFilter, S saveFilter, S saveExtension)
+{
+    window.setOpenFilter(str(openFilter));
+    window.setSaveFilter(str(saveFilter));
+    window.setSaveDefaultExt(str(saveExtension));
+}
+
+} // namespace
 
 void HexToBinCommand(WindowSeam &window)
 {
-    window.setOpenFilter(str(S::FilterHex));
+    nameFormats(window, S::FilterHex, S::FilterBin, S::ExtBin);
     const QString hexFileName = window.openFileName();
     if (hexFileName.isEmpty())
         return;
@@ -16,12 +29,12 @@ void HexToBinCommand(WindowSeam &window)
     const QString binFileName = window.saveFileName();
     if (binFileName.isEmpty())
         return;
-    writeFileAtomically(binFileName, binary);
+    writeWholeFile(binFileName, binary);
 }
 
 void BinToHexCommand(WindowSeam &window)
 {
-    // The open dialog keeps whatever filter the last command left.
+    nameFormats(window, S::FilterBin, S::FilterHex, S::ExtHex);
     const QString binFileName = window.openFileName();
     if (binFileName.isEmpty())
         return;

@@ -141,9 +141,11 @@ constexpr Entry kStrings[] = {
     {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
     {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
     {S::ZirHelpHex2Bin,
-     "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
+     "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\".\n"
+     "      \"-\" é a entrada ou a saída padrão."},
     {S::ZirHelpBin2Hex,
-     "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
+     "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\".\n"
+     "      \"-\" é a entrada ou a saída padrão."},
     // Program, read and compare; the command-line start.
     {S::Reading, "Lendo"},
     {S::BytesDifferent, "bytes diferentes"},
@@ -170,6 +172,12 @@ constexpr Entry kStrings[] = {
     // Installing: the serial port group.
     {S::PortGroupHint, "Seu usuário não tem acesso a esta porta, que pertence ao grupo \"%1\". "
                        "Entre nele com \"sudo adduser $USER %1\" e faça login de novo."},
+    // The file layer, hardened
+    {S::HexDataBeyondBuffer,
+     "Line %1 of .HEX file puts data at address %2: this program handles only addresses "
+     "below %3"},
+    {S::FileLargerThan, "It holds more than %1 bytes."},
+    {S::ExtHex, ".hex"},
 };
 
 constexpr bool inIdOrder()

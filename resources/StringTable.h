@@ -146,6 +146,10 @@ enum class S : int {
     NotForThisChip,
     // Installing: the serial port group.
     PortGroupHint,
+    // The file layer, hardened
+    HexDataBeyondBuffer,
+    FileLargerThan,
+    ExtHex,
     Count_
 };
 

@@ -68,7 +68,7 @@ int main(int argc, char *argv[])
     std::mt19937 random(1);
     for (char &c : image)
         c = char(random() & 0xFF);
-    writeFileAtomically(bin, image);
+    writeWholeFile(bin, image);
     saveBinaryAsHex(image, hexFile, bin);
 
     std::printf("64 KB image, every byte used, 16 data bytes per record; median of %d runs\n",

@@ -145,13 +145,14 @@ TEST(Conversion, BinHexBinRoundTripsByteForByte)
 
 TEST(Conversion, BytesPastTheHexImageAreAnErrorNotATruncation)
 {
-    // The HEX -> BIN image ends at 0xFFFD; a 65,535-byte file reaches 0xFFFE, so its last
-    // record (15 bytes at FFF0) is summed without its last byte.
+    // The HEX -> BIN image ends at 0xFFFD; a 65,535-byte file reaches 0xFFFE with the last
+    // byte of its last record (15 bytes at FFF0, line 4096).
     QTemporaryDir dir;
     writeTestFile(dir.filePath("a.bin"), QByteArray(65535, '\x01'));
     convertBinToHex(dir.filePath("a.bin"), dir.filePath("b.hex"));
     EXPECT_EQ(errorOf([&] { convertHexToBin(dir.filePath("b.hex"), dir.filePath("c.bin")); }),
-              "Checksum error in .HEX file\r\r F4 <> F3");
+              "Line 4096 of .HEX file puts data at address FFFE: this program handles only "
+              "addresses below FFFE");
     EXPECT_FALSE(QFile::exists(dir.filePath("c.bin")));
 }
 

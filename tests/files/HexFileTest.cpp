@@ -58,8 +58,26 @@ TEST(HexFileReader, RejectsMalformedTextWithItsMessage)
         {"wrong checksum", ":03000000020030CC", 0x100, "CB <> CC"},
         {"lowercase checksum", ":03000000020030cb", 0x100, "CB <> cb"},
         {"lowercase data byte", ":01000000ab54", 0x100, "10 <> 54"},
-        {"record past the buffer, nonzero tail", ":080000000102030400000009E5", 4, "EE <> E5"},
-        {"byte at FFFE", ":02FFFD000708F3", 0xFFFE, "FB <> F3"},
+        // Data past the buffer is named as such, whatever its bytes sum to.
+        {"record past the buffer, nonzero tail", ":080000000102030400000009E5", 4,
+         "Line 1 of .HEX file puts data at address 0004: this program handles only addresses "
+         "below 0004"},
+        {"record past the buffer, zero tail", ":080000000102030400000000EE", 4,
+         "Line 1 of .HEX file puts data at address 0004: this program handles only addresses "
+         "below 0004"},
+        {"byte at FFFE", ":02FFFD000708F3", 0xFFFE,
+         "Line 1 of .HEX file puts data at address FFFE: this program handles only addresses "
+         "below FFFE"},
+        {"segment base past the buffer", ":0100000042BD\n:020000021000EC\n:010005007783", 0xFFFE,
+         "Line 3 of .HEX file puts data at address 10005: this program handles only addresses "
+         "below FFFE"},
+        {"past the buffer with a wrong checksum", ":080000000102030400000009E4", 4, "E5 <> E4"},
+        // One character short of each record: the length checks have no slack.
+        {"header one short", ":0000000", 0x100, "Line 1 of .HEX file is too short for its record"},
+        {"checksum one short", ":0100000042B", 0x100,
+         "Line 1 of .HEX file is too short for its record"},
+        {"segment record one short", ":02000002100", 0x100,
+         "Line 1 of .HEX file is too short for its record"},
         {"data shorter than the count", ":1000000001020304FF", 0x100,
          "Line 1 of .HEX file is too short for its record"},
         {"checksum missing", ":0100000042", 0x100,
@@ -99,6 +117,7 @@ struct ReadCase
     const char *text;
     qint32 size;
     std::vector<std::pair<qint32, int>> bytes; // address, value: every used byte
+    const char *before = nullptr;              // a text read into the same component first
 };
 
 TEST(HexFileReader, StoresRecordsAsTheTextSays)
@@ -111,8 +130,8 @@ TEST(HexFileReader, StoresRecordsAsTheTextSays)
          {{0, 0x42}}},
         {"a later record wins", ":0100000011EE\n:0100000042BD", 0x10, {{0, 0x42}}},
         {"characters after the checksum are ignored", ":0100050077830000", 0x10, {{5, 0x77}}},
-        {"record past the buffer with a zero tail",
-         ":080000000102030400000000EE",
+        {"a record that ends at the buffer's last byte",
+         ":0400000001020304F2",
          4,
          {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
         {"segment 1000 moves data to 0x10000",
@@ -124,9 +143,16 @@ TEST(HexFileReader, StoresRecordsAsTheTextSays)
          0x10,
          {{5, 0x77}}},
         {"empty text", "", 0x10, {}},
+        {"a second text clears what the first stored",
+         ":0100020033CA",
+         0x10,
+         {{2, 0x33}},
+         ":020000001122CB"},
     };
     for (const ReadCase &c : cases) {
         THexFile hex;
+        if (c.before)
+            readText(hex, c.before, c.size);
         readText(hex, c.text, c.size);
         std::vector<std::pair<qint32, int>> used;
         for (qint32 i = 0; i < hex.DataSize(); ++i) {

@@ -140,7 +140,9 @@ TEST(ProgramImage, AFaultyFileLeavesTheCallersImageAlone)
         const char *error;
     } cases[] = {
         {"sum.hex", ":03000000020030CC\r\n", "Checksum error in .HEX file\r\r CB <> CC"},
-        {"top.hex", ":02FFFD000708F3\r\n", "Checksum error in .HEX file\r\r FB <> F3"},
+        {"top.hex", ":02FFFD000708F3\r\n",
+         "Line 1 of .HEX file puts data at address FFFE: this program handles only addresses "
+         "below FFFE"},
         {"type4.hex", ":020000040000FA\r\n", "Invalid/unsupported block in.HEX file"},
     };
     for (const auto &c : cases) {
@@ -193,12 +195,14 @@ TEST(ProgramImage, SegmentRecordsPlaceDataPastTheLoadableImage)
     EXPECT_EQ(low, reference);
     EXPECT_EQ(high, upper);
 
-    // Loaded for a chip, the upper copy falls outside the 0xFFFE-byte image.
+    // Loaded for a chip, the upper copy falls outside the 0xFFFE-byte image: every checksum
+    // in the file is right, so the error names the place, not the checksum.
     QTemporaryDir dir;
     ASSERT_TRUE(QFile::copy(fixture("blink8051_segments.hex"), dir.filePath("seg.hex")));
     FakeWindow window;
     EXPECT_EQ(load(dir.filePath("seg.hex"), window).error,
-              "Checksum error in .HEX file\r\r 99 <> 54");
+              "Line 9 of .HEX file puts data at address 12340: this program handles only "
+              "addresses below FFFE");
 }
 
 TEST(FileSize, SixtyFourBitSizesAndPlatformWildcards)

@@ -8,7 +8,25 @@
 
 namespace {
 
-// A folder with one HEX and one binary input, and a window whose dialogs answer from a script.
+// The dialogs as each was set up at the moment it was shown.
+class DialogWindow : public FakeWindow
+{
+public:
+    QString openFileName() override
+    {
+        openSeen = openFilter;
+        return FakeWindow::openFileName();
+    }
+    QString saveFileName() override
+    {
+        saveSeen = saveFilter + QLatin1Char(' ') + saveDefaultExt;
+        return FakeWindow::saveFileName();
+    }
+    QString openSeen, saveSeen;
+};
+
+// A folder with one HEX and one binary input, and a window whose dialogs answer from a script
+// and hold what another command left in them.
 struct ConvertBench
 {
     ConvertBench()
@@ -17,7 +35,7 @@ struct ConvertBench
         writeTestFile(binIn, QByteArray("\x01\x02\xFF", 3));
         window.openFilter = QStringLiteral("left by another command");
         window.saveFilter = QStringLiteral("save filter");
-        window.saveDefaultExt = QStringLiteral(".bin");
+        window.saveDefaultExt = QStringLiteral(".other");
     }
 
     QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
@@ -25,8 +43,29 @@ struct ConvertBench
     QTemporaryDir dir;
     QString hexIn = dir.filePath("in.hex");
     QString binIn = dir.filePath("in.bin");
-    FakeWindow window;
+    DialogWindow window;
 };
+
+TEST(ConvertCommands, EachDialogNamesTheFormatItReadsOrWrites)
+{
+    const struct
+    {
+        void (*command)(WindowSeam &);
+        bool hexInput;
+        const char *open;
+        const char *save;
+    } cases[] = {
+        {HexToBinCommand, true, "Arquivos .HEX|*.hex", "Arquivos .BIN|*.bin .bin"},
+        {BinToHexCommand, false, "Arquivos .BIN|*.bin", "Arquivos .HEX|*.hex .hex"},
+    };
+    for (const auto &c : cases) {
+        ConvertBench bench;
+        bench.window.openAnswers = {c.hexInput ? bench.hexIn : bench.binIn};
+        c.command(bench.window); // the save dialog is cancelled
+        EXPECT_EQ(bench.window.openSeen, c.open);
+        EXPECT_EQ(bench.window.saveSeen, c.save);
+    }
+}
 
 TEST(HexToBinCommand, ConvertsThroughTheSharedDialogs)
 {
@@ -34,8 +73,6 @@ TEST(HexToBinCommand, ConvertsThroughTheSharedDialogs)
     bench.window.openAnswers = {bench.hexIn};
     bench.window.saveAnswers = {bench.dir.filePath("out.bin")};
     HexToBinCommand(bench.window);
-    EXPECT_EQ(bench.window.openFilter, "Arquivos .HEX|*.hex");
-    EXPECT_EQ(bench.window.saveFilter, "save filter") << "the save dialog is left as it was";
     EXPECT_EQ(readTestFile(bench.dir.filePath("out.bin")),
               QByteArray(16, '\xFF') + QByteArray("\x10\x11\x12\x13"));
     EXPECT_TRUE(bench.window.boxes.empty());
@@ -54,16 +91,13 @@ TEST(HexToBinCommand, AFaultyFileIsReportedBeforeTheSaveDialog)
     EXPECT_EQ(bench.files(), QStringList({"in.bin", "in.hex"}));
 }
 
-TEST(BinToHexCommand, KeepsBothDialogsAsTheLastCommandLeftThem)
+TEST(BinToHexCommand, ConvertsThroughTheSharedDialogs)
 {
     ConvertBench bench;
     bench.window.openAnswers = {bench.binIn};
-    bench.window.saveAnswers = {bench.dir.filePath("out.bin")};
+    bench.window.saveAnswers = {bench.dir.filePath("out.hex")};
     BinToHexCommand(bench.window);
-    EXPECT_EQ(bench.window.openFilter, "left by another command");
-    EXPECT_EQ(bench.window.saveFilter, "save filter");
-    EXPECT_EQ(bench.window.saveDefaultExt, ".bin");
-    EXPECT_EQ(readTestFile(bench.dir.filePath("out.bin")),
+    EXPECT_EQ(readTestFile(bench.dir.filePath("out.hex")),
               QByteArray(":030000000102FFFB\r\n:00000001FF\r\n"));
 }
 

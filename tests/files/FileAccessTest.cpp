@@ -1,0 +1,288 @@
+#include "files/FileAccess.h"
+#include "tests/files/FileTestHelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Mode = OutputFile::Mode;
+
+QStringList filesIn(const QTemporaryDir &dir)
+{
+    return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+}
+
+struct stat statOf(const QString &name)
+{
+    struct stat status = {};
+    EXPECT_EQ(::stat(QFile::encodeName(name).constData(), &status), 0) << name.toStdString();
+    return status;
+}
+
+// Files may grow to `bytes` only; a write past it fails with EFBIG, as on a full disk, and
+// SIGXFSZ is ignored so the failure comes back as an error instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int);
+};
+
+// A name whose hidden temporary sibling would be longer than a folder entry may be.
+QString nameTooLongForATemporary(const QTemporaryDir &dir)
+{
+    return dir.filePath(QString(250, QLatin1Char('n')));
+}
+
+TEST(SafeWrite, AWriteThatFailsMidwayKeepsTheOldFileWhole)
+{
+    const QByteArray old("previous contents");
+    const QByteArray large = randomBytes(65536, 1);
+    const struct
+    {
+        const char *what;
+        std::function<QString(const QTemporaryDir &)> prepare; // returns the file to write
+        Mode mode;
+    } cases[] = {
+        {"a plain file, replaced through a temporary file",
+         [](const QTemporaryDir &dir) { return dir.filePath("out.bin"); }, Mode::Replace},
+        {"a hard-linked file, overwritten in place",
+         [](const QTemporaryDir &dir) {
+             ::link(QFile::encodeName(dir.filePath("out.bin")).constData(),
+                    QFile::encodeName(dir.filePath("other.bin")).constData());
+             return dir.filePath("out.bin");
+         },
+         Mode::InPlace},
+        {"a file whose folder takes no temporary file, overwritten in place",
+         [](const QTemporaryDir &dir) { return nameTooLongForATemporary(dir); }, Mode::InPlace},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        writeTestFile(dir.filePath("out.bin"), old);
+        const QString name = c.prepare(dir);
+        if (name != dir.filePath("out.bin"))
+            writeTestFile(name, old);
+        const QStringList before = filesIn(dir);
+        EXPECT_EQ(OutputFile(name).mode(), c.mode) << c.what;
+        std::string error;
+        {
+            FileSizeLimit limit(4096);
+            error = errorOf([&] { writeWholeFile(name, large); });
+        }
+        EXPECT_EQ(error, ("Write error on file \"" + name + "\". File too large").toStdString())
+            << c.what;
+        EXPECT_EQ(readTestFile(name), old) << c.what;
+        EXPECT_EQ(filesIn(dir), before) << c.what << ": no temporary file left";
+    }
+}
+
+TEST(SafeWrite, ReplacesARegularFileWithItsModeAndCreatesWithTheUmask)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath("prog.bin");
+    writeTestFile(name, "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(name).constData(), 0751), 0);
+    const ino_t oldInode = statOf(name).st_ino;
+    writeWholeFile(name, "new contents");
+    EXPECT_EQ(readTestFile(name), QByteArray("new contents"));
+    EXPECT_EQ(statOf(name).st_mode & 07777, 0751u);
+    EXPECT_NE(statOf(name).st_ino, oldInode) << "replaced, not overwritten";
+
+    const mode_t savedMask = ::umask(027);
+    writeWholeFile(dir.filePath("fresh.bin"), "x");
+    ::umask(savedMask);
+    EXPECT_EQ(statOf(dir.filePath("fresh.bin")).st_mode & 07777, 0640u);
+    EXPECT_EQ(filesIn(dir), QStringList({"fresh.bin", "prog.bin"}));
+}
+
+TEST(SafeWrite, LinksSurviveAndLeadToTheNewContents)
+{
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real.hex");
+    writeTestFile(real, "a much longer old text");
+    ASSERT_EQ(::link(QFile::encodeName(real).constData(),
+                     QFile::encodeName(dir.filePath("hard.hex")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(real, dir.filePath("soft.hex")));
+    ASSERT_TRUE(QFile::link(dir.filePath("missing.hex"), dir.filePath("dangling.hex")));
+
+    writeWholeFile(dir.filePath("hard.hex"), "via hard");
+    EXPECT_EQ(readTestFile(real), QByteArray("via hard")) << "shorter text, old tail cut";
+    EXPECT_EQ(statOf(real).st_nlink, 2u);
+
+    writeWholeFile(dir.filePath("soft.hex"), "via soft");
+    EXPECT_TRUE(QFileInfo(dir.filePath("soft.hex")).isSymLink());
+    EXPECT_EQ(readTestFile(real), QByteArray("via soft"));
+    EXPECT_EQ(readTestFile(dir.filePath("hard.hex")), QByteArray("via soft"));
+
+    writeWholeFile(dir.filePath("dangling.hex"), "made through the link");
+    EXPECT_TRUE(QFileInfo(dir.filePath("dangling.hex")).isSymLink());
+    EXPECT_EQ(readTestFile(dir.filePath("missing.hex")), QByteArray("made through the link"));
+}
+
+TEST(SafeWrite, AFileInAFolderWithoutRoomForATemporaryIsWrittenInPlace)
+{
+    QTemporaryDir dir;
+    const QString name = nameTooLongForATemporary(dir);
+    writeTestFile(name, "old old old");
+    writeWholeFile(name, "new");
+    EXPECT_EQ(readTestFile(name), QByteArray("new"));
+    EXPECT_EQ(filesIn(dir).size(), 1);
+
+    // A new file there is written directly, and removed again if it is never finished.
+    const QString fresh = dir.filePath(QString(250, QLatin1Char('f')));
+    {
+        OutputFile file(fresh);
+        EXPECT_EQ(file.mode(), Mode::Direct);
+        file.append("partial", 7);
+    }
+    EXPECT_FALSE(QFile::exists(fresh));
+}
+
+TEST(SafeWrite, DevicesAndPipesAreWrittenDirectly)
+{
+    for (const char *device : {"/dev/null", "/dev/full"}) {
+        // Checked first: a regression would otherwise replace the system's device.
+        ASSERT_EQ(OutputFile(device).mode(), Mode::Direct) << device;
+        const std::string error = errorOf([&] { writeWholeFile(device, "data"); });
+        EXPECT_EQ(error, device == QLatin1String("/dev/full")
+                             ? "Write error on file \"/dev/full\". No space left on device"
+                             : "<no error>");
+        EXPECT_TRUE(S_ISCHR(statOf(device).st_mode)) << device << " is still a device";
+    }
+
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A reader already waiting lets the writer open the pipe without blocking.
+    const int reader = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    writeWholeFile(fifo, ":00000001FF\r\n");
+    char got[64] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 13);
+    ::close(reader);
+    EXPECT_EQ(QByteArray(got), QByteArray(":00000001FF\r\n"));
+    EXPECT_TRUE(S_ISFIFO(statOf(fifo).st_mode));
+}
+
+TEST(SafeWrite, RefusalsCarryTheSystemsText)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    writeTestFile(dir.filePath("locked.bin"), "keep");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("locked.bin")).constData(), 0444), 0);
+    const struct
+    {
+        QString name;
+        const char *detail;
+        bool rootOverrides;
+    } cases[] = {
+        {dir.filePath("folder"), "Is a directory", false},
+        {dir.filePath("no/such/folder/out.bin"), "No such file or directory", false},
+        {dir.filePath("locked.bin"), "Permission denied", true},
+    };
+    for (const auto &c : cases) {
+        if (c.rootOverrides && ::geteuid() == 0)
+            continue;
+        EXPECT_EQ(errorOf([&] { writeWholeFile(c.name, "x"); }),
+                  ("Cannot create file \"" + c.name + "\". " + c.detail).toStdString());
+    }
+    if (::geteuid() != 0) {
+        EXPECT_EQ(readTestFile(dir.filePath("locked.bin")), QByteArray("keep"));
+    }
+}
+
+TEST(StreamingWrite, CommitShowsEveryChunkAndDiscardLeavesTheOldFile)
+{
+    for (bool hardLinked : {false, true}) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath("read.bin");
+        writeTestFile(name, "old image");
+        if (hardLinked) {
+            ASSERT_EQ(::link(QFile::encodeName(name).constData(),
+                             QFile::encodeName(dir.filePath("link.bin")).constData()),
+                      0);
+        }
+        const QStringList before = filesIn(dir);
+        {
+            OutputFile file(name);
+            file.append("\x01\x02", 2);
+            file.append(QByteArray("\x03"));
+            file.discard();
+            file.append("ignored", 7);
+            file.commit(); // after a discard nothing is left to commit
+        }
+        {
+            OutputFile dropped(name);
+            dropped.append("never committed", 15);
+        }
+        EXPECT_EQ(readTestFile(name), QByteArray("old image")) << hardLinked;
+        EXPECT_EQ(filesIn(dir), before) << hardLinked << ": no temporary file left";
+
+        OutputFile file(name);
+        for (char byte = 0; byte < 10; ++byte)
+            file.append(&byte, 1);
+        file.commit();
+        EXPECT_EQ(readTestFile(name), QByteArray("\0\1\2\3\4\5\6\7\x08\x09", 10)) << hardLinked;
+        EXPECT_EQ(filesIn(dir), before) << hardLinked;
+    }
+}
+
+TEST(WholeRead, ReadsToTheEndOrRefusesWhatIsTooLarge)
+{
+    QTemporaryDir dir;
+    writeTestFile(dir.filePath("small.hex"), ":00000001FF\r\n");
+    {
+        QFile sparse(dir.filePath("huge.hex"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(sparse.resize(0x80000001LL)); // reads as empty through a 2 GiB API
+    }
+    const struct
+    {
+        QString name;
+        qint64 limit;
+        const char *result;
+    } cases[] = {
+        {dir.filePath("small.hex"), kMaxReadableSize, ":00000001FF\r\n"},
+        {dir.filePath("small.hex"), 13, ":00000001FF\r\n"},
+        {dir.filePath("small.hex"), 12, "Read error on file \"%1\". It holds more than 12 bytes."},
+        {dir.filePath("huge.hex"), kMaxReadableSize,
+         "Read error on file \"%1\". It holds more than 10000000 bytes."},
+        {"/dev/zero", kMaxReadableSize,
+         "Read error on file \"%1\". It holds more than 10000000 bytes."},
+        {dir.path(), kMaxReadableSize, "Read error on file \"%1\". Is a directory"},
+        {dir.filePath("none.hex"), kMaxReadableSize,
+         "Cannot open file \"%1\". No such file or directory"},
+    };
+    for (const auto &c : cases) {
+        std::string data;
+        const std::string error =
+            errorOf([&] { data = readWholeFile(c.name, c.limit).toStdString(); });
+        EXPECT_EQ(error == "<no error>" ? data : error,
+                  QString::fromLatin1(c.result).arg(c.name).toStdString());
+    }
+}
+
+} // namespace
