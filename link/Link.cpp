@@ -1,10 +1,11 @@
 #include "Link.h"
 
-#include "seams/Clock.h"
 #include "Delay.h"
+#include "PortOpenError.h"
 #include "ProgrammingState.h"
-#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/Clock.h"
+#include "seams/WindowSeam.h"
 
 namespace {
 
@@ -24,10 +25,15 @@ Link::~Link() = default;
 bool Link::OpenSerialPort(const QString &name)
 {
     port_.reset();
-    port_ = opener_ ? opener_(name) : nullptr;
+    QString cause;
+    try {
+        port_ = opener_ ? opener_(name) : nullptr;
+    } catch (const PortOpenError &e) {
+        cause = e.cause();
+    }
     if (!port_) {
-        window_.messageBox(str(S::AppTitle), str(S::PortOpenFailed), WindowSeam::Icon::Critical,
-                           WindowSeam::Ok);
+        window_.detailedMessageBox(str(S::AppTitle), str(S::PortOpenFailed), cause,
+                                   WindowSeam::Icon::Critical, WindowSeam::Ok);
         return false;
     }
     window_.setStatusText(2, name);

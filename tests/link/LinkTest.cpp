@@ -1,4 +1,5 @@
 #include "link/Link.h"
+#include "link/PortOpenError.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
 #include "sim/VirtualClock.h"
@@ -335,8 +336,10 @@ TEST(OpenSerialPort, failureReleasesTheOldPortAndKeepsPanelTwo)
         ~Tracked() override { *released = true; }
     };
     Link link(state, clock, window, [&](const QString &name) -> std::unique_ptr<SerialLines> {
-        if (name != QLatin1String("good"))
+        if (name == QLatin1String("unknown"))
             return nullptr;
+        if (name != QLatin1String("good"))
+            throw PortOpenError(QStringLiteral("cause of ") + name);
         auto lines = std::make_unique<Tracked>();
         lines->released = &oldReleased;
         return lines;
@@ -355,6 +358,13 @@ TEST(OpenSerialPort, failureReleasesTheOldPortAndKeepsPanelTwo)
                                                       "Escolha uma outra no menu \"Porta\""));
     EXPECT_EQ(window.boxes[0].icon, WindowSeam::Icon::Critical);
     EXPECT_EQ(window.boxes[0].buttons, int(WindowSeam::Ok));
+    // The cause goes into the box's detail; the box's own text stays as it is.
+    EXPECT_EQ(window.boxes[0].detail, "cause of bad");
+
+    EXPECT_FALSE(link.OpenSerialPort(QStringLiteral("unknown")));
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].text, window.boxes[0].text);
+    EXPECT_EQ(window.boxes[1].detail, QString());
 }
 
 TEST(NoPort, theLinkDrivesNothingAndWaitsForNothing)
