@@ -8,6 +8,8 @@
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
 #include "ops/ConvertCommands.h"
+#include "ops/ProgramAndVerify.h"
+#include "ops/ReadAndCompare.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
 
@@ -16,6 +18,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +33,16 @@ namespace {
 
 constexpr int kStartPauseMs = 800;
 constexpr int kStartHalfClockUs = 5;
+
+// The message for a chip name on the command line that names no chip.
+QString usageText(const QString &programPath)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return str(S::UsageHeading) + crlf + crlf + QFileInfo(programPath).fileName() +
+           QStringLiteral(" [") + str(S::UsageChip) + QStringLiteral("] [") + str(S::UsageFile) +
+           QStringLiteral("]") + crlf + crlf + QStringLiteral("-> ") + str(S::UsageChipLine) +
+           crlf + QStringLiteral("-> ") + str(S::UsageFileLine) + crlf;
+}
 
 QMessageBox::Icon qtIcon(WindowSeam::Icon icon)
 {
@@ -90,6 +103,7 @@ TForm1::TForm1(const StartOptions &options, QWidget *parent)
       settingsPath_(options.settingsPath.isEmpty()
                         ? SettingsFile::besideExecutable(QCoreApplication::applicationFilePath())
                         : options.settingsPath),
+      arguments_(options.arguments),
       link_(state_, clock_, *this,
             options.opener ? options.opener : PortOpener([this](const QString &name) {
                 return openPort(name, clock_);
@@ -114,6 +128,9 @@ constexpr HandlerEntry kHandlers[] = {
     {"RadioButton1", &TForm1::RadioButtonClick},
     {"RadioButton2", &TForm1::RadioButtonClick},
     {"BitBtnCancela", &TForm1::BitBtnCancelaClick},
+    {"BitBtnGravar", &TForm1::BitBtnGravarClick},
+    {"BitBtn2", &TForm1::BitBtn2Click},
+    {"BitBtn3", &TForm1::BitBtn3Click},
     {"BitBtn9", &TForm1::BitBtn9Click},
     {"BitBtn7", &TForm1::BitBtn7Click},
     {"BitBtn11", &TForm1::BitBtn11Click},
@@ -175,7 +192,28 @@ void TForm1::FormCreate()
     }
     applyTexts();
     clock_.sleepMs(kStartPauseMs);
-    // The command-line start comes here: it may program a chip before the window shows.
+    commandLineStart(arguments_);
+}
+
+// A chip name and a file on the command line: the chip is chosen as its menu entry would
+// choose it, and the file is programmed at once, before the other windows exist.
+void TForm1::commandLineStart(const QStringList &arguments)
+{
+    const QString chipName = arguments.value(1);
+    if (!chipName.isEmpty()) {
+        if (const ChipRow *row = chipByCommandLineName(chipName))
+            runGuarded(*this, [this, row] { chooseChip(*row); });
+        else
+            messageBox(QCoreApplication::applicationName(), usageText(arguments.value(0)),
+                       Icon::NoIcon, Ok);
+    }
+    const QString fileName = arguments.value(2);
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    state_.pendingFile = fileName;
+    show();
+    messageBox(str(S::TitleWarning), str(S::ResetPrompt), Icon::Warning, Ok);
+    button(QStringLiteral("BitBtnGravar"))->click();
 }
 
 bool TForm1::FormCloseQuery()
@@ -310,6 +348,22 @@ template <typename Operation> void TForm1::runDeviceOperation(Operation &&operat
 void TForm1::BitBtnCancelaClick()
 {
     state_.cancel = true;
+}
+
+void TForm1::BitBtnGravarClick()
+{
+    setFocus();
+    runDeviceOperation([this] { ProgramAndVerify(link_, *this); });
+}
+
+void TForm1::BitBtn2Click()
+{
+    runDeviceOperation([this] { ReadToFile(link_, *this); });
+}
+
+void TForm1::BitBtn3Click()
+{
+    runDeviceOperation([this] { CompareWithFile(link_, *this); });
 }
 
 void TForm1::BitBtn9Click()

@@ -7,6 +7,7 @@
 #include "seams/WindowSeam.h"
 
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 class QAbstractButton;
@@ -26,6 +27,8 @@ struct StartOptions
     QString settingsPath;
     Clock *clock = nullptr;
     PortOpener opener;
+    // The process's command line, program name first; empty for no command-line start.
+    QStringList arguments;
 };
 
 // The main window. Its creation is the whole start-up; it owns the programming state, the
@@ -80,6 +83,9 @@ public slots:
     void RadioButtonClick();
     void ApplyMemorySelection();
     void BitBtnCancelaClick();
+    void BitBtnGravarClick();
+    void BitBtn2Click();
+    void BitBtn3Click();
     void BitBtn7Click();
     void BitBtn9Click();
     void BitBtn11Click();
@@ -111,6 +117,7 @@ private:
     void buildMenus();
     void buildDialogs();
     void FormCreate();
+    void commandLineStart(const QStringList &arguments);
     void applyTexts();
     void fitFontToClientArea();
     void fixClientArea();
@@ -133,6 +140,7 @@ private:
     MonotonicClock ownClock_;
     Clock &clock_;
     QString settingsPath_;
+    QStringList arguments_;
     ProgrammingState state_;
     std::unique_ptr<SettingsFile> settings_;
     Link link_;

@@ -1,10 +1,10 @@
 // The main window's layout: what a form file would hold. Handlers live in UPelko.cpp.
 #include "UPelko.h"
 
-#include "ops/ChipTable.h"
 #include "DialogFilter.h"
 #include "Glyphs.h"
 #include "StatusPanel.h"
+#include "ops/ChipTable.h"
 #include "resources/StringTable.h"
 
 #include <QApplication>

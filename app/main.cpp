@@ -19,7 +19,9 @@ int main(int argc, char *argv[])
                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    TForm1 form; // the whole start-up
+    StartOptions options;
+    options.arguments = QCoreApplication::arguments();
+    TForm1 form(options); // the whole start-up
     // The help, wiring-diagram, hex-editor and port windows are created here, hidden;
     // then the splash window goes.
     form.show();

@@ -161,6 +161,20 @@ constexpr Entry kStrings[] = {
      "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
     {S::ZirHelpBin2Hex,
      "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
+    // Program, read and compare; the command-line start.
+    {S::Reading, "Lendo"},
+    {S::BytesDifferent, "bytes diferentes"},
+    {S::DataIdentical, "Os dados são idênticos"},
+    {S::FileHasDifferences, "O arquivo possui diferenças."},
+    {S::CompareStopped, "Interrompido: %1 de %2 bytes comparados"},
+    {S::NothingToProgram, "Arquivo vazio: nada a gravar"},
+    {S::NothingToCompare, "Arquivo vazio: nada a comparar"},
+    {S::UsageHeading, "Utilização dos parâmetros:"},
+    {S::UsageChip, "chip"},
+    {S::UsageFile, "arquivo"},
+    {S::UsageChipLine, "CHIP = s8252, s8253, s53, s52, s51 ou atmega8"},
+    {S::UsageFileLine, "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
+    {S::ResetPrompt, "Pulse a chave RESET do microcontrolador e pressione OK"},
     // Port errors that name the fix, and zir's device verbs.
     {S::PortMissing,
      "A porta %1 não existe. Portas presentes: %2. Confira o cabo ou o adaptador e escolha "

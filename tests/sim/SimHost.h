@@ -5,6 +5,7 @@
 #include "sim/SimChip.h"
 #include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
+#include "tests/support/FailingLines.h"
 #include "tests/support/FakeWindow.h"
 
 #include <QByteArray>
@@ -47,9 +48,13 @@ struct SimHost
     VirtualClock clock;
     FakeWindow window;
     SimChip *chip = nullptr;
+    // With a count, the next port opened fails from that driver call on.
+    long failAfterCalls = -1;
     Link link{state, clock, window, [this](const QString &) -> std::unique_ptr<SerialLines> {
                   auto made = std::make_unique<SimChip>(model, clock);
                   chip = made.get();
+                  if (failAfterCalls >= 0)
+                      return std::make_unique<FailingLines>(std::move(made), failAfterCalls);
                   return made;
               }};
 };
