@@ -10,10 +10,13 @@
 #include "ops/ChipErase.h"
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
+#include "ops/ProgramAndVerify.h"
+#include "ops/ReadAndCompare.h"
 #include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QTextStream>
 #include <algorithm>
@@ -183,10 +186,15 @@ public:
     bool open(TerminalWindow::Options options = {})
     {
         auto lines = std::make_shared<std::unique_ptr<SerialLines>>();
+        const PortOpener &opener = call_.environment.opener;
         try {
-            *lines = openPort(invocation_.port, clock_);
+            *lines = opener ? opener(invocation_.port) : openPort(invocation_.port, clock_);
         } catch (const PortOpenError &e) {
             call_.err << "zir: " << e.cause() << '\n';
+            return false;
+        }
+        if (!*lines) {
+            call_.err << "zir: " << str(S::PortOtherError).arg(invocation_.port, QString()) << '\n';
             return false;
         }
         applyChipValues(*invocation_.chip, state_);
@@ -211,9 +219,12 @@ public:
         }
         if (result.end == OpEnd::Succeeded)
             return Success;
+        // Wrong contents are the verb's to tell; the other ends leave their cause in panel 0.
+        if (result.end == OpEnd::Failed)
+            return ContentsWrong;
         if (!window_->statusText(0).isEmpty())
             call_.err << window_->statusText(0) << '\n';
-        return result.end == OpEnd::Failed ? ContentsWrong : Failed;
+        return Failed;
     }
 
     Link &link() { return *link_; }
@@ -271,6 +282,38 @@ int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
         if (code == Success)
             call.out << session.window().statusText(0) << '\n';
         return code;
+    });
+}
+
+QString hexByte(quint8 byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hexAddress(int address)
+{
+    return QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// A file the verb reads must be there before the chip is touched.
+QString inputFileProblem(const VerbCall &call, const Invocation &invocation)
+{
+    const QString &file = invocation.arguments.value(0);
+    if (QFileInfo(file).isFile())
+        return QString();
+    return str(S::ZirNoSuchFile).arg(QLatin1String(call.name), file);
+}
+
+// Runs the body unless the file it reads is missing (exit 1, a file error, before the port).
+int withInputFile(const VerbCall &call, unsigned optionSet,
+                  const std::function<int(const Invocation &, ChipSession &)> &body)
+{
+    return runOnChip(call, optionSet, [&](const Invocation &invocation, ChipSession &session) {
+        const QString problem = inputFileProblem(call, invocation);
+        if (problem.isEmpty())
+            return body(invocation, session);
+        call.err << problem << '\n';
+        return int(Failed);
     });
 }
 
@@ -340,4 +383,66 @@ int portsVerb(const VerbCall &call)
     }
     call.out.flush();
     return Success;
+}
+
+int programVerb(const VerbCall &call)
+{
+    return withInputFile(
+        call, MemoryOption | ModeOption, [&](const Invocation &invocation, ChipSession &session) {
+            if (!session.open())
+                return int(Failed);
+            // Pending, so the run programs it without a dialog.
+            session.state().pendingFile = invocation.arguments[0];
+            const OpResult result = ProgramAndVerify(session.link(), session.window());
+            const int code = session.finish(result);
+            if (code == Success)
+                call.out << session.window().statusText(0) << '\n';
+            if (code == ContentsWrong)
+                call.err << session.window().statusText(0) << '\n';
+            if (code == ContentsWrong && !result.mismatches.empty()) {
+                const ByteMismatch &at = result.mismatches.front();
+                call.err << str(S::ZirVerifyFailed)
+                                .arg(hexAddress(at.address), hexByte(at.expected),
+                                     hexByte(at.actual))
+                         << '\n';
+            }
+            return code;
+        });
+}
+
+int readVerb(const VerbCall &call)
+{
+    return runOnChip(call, MemoryOption, [&](const Invocation &invocation, ChipSession &session) {
+        TerminalWindow::Options options;
+        options.saveFile = invocation.arguments[0];
+        if (!session.open(options))
+            return int(Failed);
+        const int code = session.finish(ReadToFile(session.link(), session.window()));
+        if (code == Success)
+            call.out << session.window().statusText(0) << '\n';
+        return code;
+    });
+}
+
+int compareVerb(const VerbCall &call)
+{
+    return withInputFile(
+        call, MemoryOption, [&](const Invocation &invocation, ChipSession &session) {
+            TerminalWindow::Options options;
+            options.openFile = invocation.arguments[0];
+            if (!session.open(options))
+                return int(Failed);
+            const OpResult result = CompareWithFile(session.link(), session.window());
+            const int code = session.finish(result);
+            if (code == Success) {
+                call.out << session.window().statusText(1) << '\n';
+            } else if (code == ContentsWrong) {
+                call.out << result.differences << ' ' << str(S::BytesDifferent) << '\n'
+                         << str(S::ZirDifferencesHeading) << '\n';
+                for (const ByteMismatch &m : result.mismatches)
+                    call.out << "0x" << hexAddress(m.address) << "    " << hexByte(m.expected)
+                             << "       " << hexByte(m.actual) << '\n';
+            }
+            return code;
+        });
 }

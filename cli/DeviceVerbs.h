@@ -20,4 +20,7 @@ struct VerbCall
 
 int testVerb(const VerbCall &call);
 int eraseVerb(const VerbCall &call);
+int programVerb(const VerbCall &call);
+int readVerb(const VerbCall &call);
+int compareVerb(const VerbCall &call);
 int portsVerb(const VerbCall &call);

@@ -37,6 +37,11 @@ constexpr Verb kVerbs[] = {
     {"bin2hex", "IN.bin OUT.hex", 2, S::ZirHelpBin2Hex, bin2hex},
     {"test", "-P PORT -p CHIP", 0, S::ZirHelpTest, nullptr, testVerb},
     {"erase", "-P PORT -p CHIP", 0, S::ZirHelpErase, nullptr, eraseVerb},
+    {"program", "-P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] FILE", 1,
+     S::ZirHelpProgram, nullptr, programVerb},
+    {"read", "-P PORT -p CHIP [-m flash|eeprom] OUT.bin", 1, S::ZirHelpRead, nullptr, readVerb},
+    {"compare", "-P PORT -p CHIP [-m flash|eeprom] FILE", 1, S::ZirHelpCompare, nullptr,
+     compareVerb},
     {"ports", "", 0, S::ZirHelpPorts, nullptr, portsVerb},
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/Link.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +14,7 @@ struct ZirEnvironment
     QString portVariable;       // ZIR_PORT: the port when -P is not given
     bool errIsTerminal = false; // progress is drawn only on a terminal
     Clock *clock = nullptr;     // the bit clock's; null: the monotonic clock
+    PortOpener opener;          // null: openPort, as the window opens ports
 };
 
 // zir, the headless tool: arguments are the command line without the program name.

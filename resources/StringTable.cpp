@@ -232,6 +232,12 @@ constexpr Entry kStrings[] = {
     {S::ZirQuestionRefused, "zir: respondido \"Não\"; repita com --force para confirmar."},
     {S::ZirNoPortsPresent, "Nenhuma porta serial presente."},
     {S::ZirProgress, "%1 %2% (%3 de %4 bytes) %5"},
+    {S::ZirNoSuchFile,
+     "zir %1: o arquivo \"%2\" não existe."},
+    {S::ZirVerifyFailed,
+     "A verificação falhou no endereço 0x%1: gravado %2, lido %3."},
+    {S::ZirDifferencesHeading,
+     "endereço  arquivo  chip"},
 };
 
 constexpr bool inIdOrder()

@@ -177,6 +177,9 @@ enum class S : int {
     ZirQuestionRefused,
     ZirNoPortsPresent,
     ZirProgress,
+    ZirNoSuchFile,
+    ZirVerifyFailed,
+    ZirDifferencesHeading,
     Count_
 };
 
