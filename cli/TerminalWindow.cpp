@@ -48,7 +48,7 @@ void TerminalWindow::setGaugeRange(int minimum, int maximum)
 void TerminalWindow::setGaugePosition(int position)
 {
     gaugePosition_ = position;
-    drawProgress(false);
+    drawProgress(position == gaugeMax_); // the last byte is always shown
 }
 
 void TerminalWindow::processEvents()
