@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kStartPauseMs = 800;
 constexpr int kStartHalfClockUs = 5;
+constexpr int kProgressPaintIntervalMs = 33;
 
 // The message for a chip name on the command line that names no chip.
 QString usageText(const QString &programPath)
@@ -83,13 +84,17 @@ class TForm1::BusyScope
 public:
     explicit BusyScope(TForm1 &form) : form_(form)
     {
-        if (form_.busy_++ == 0)
+        if (form_.busy_++ == 0) {
             form_.setChoicesEnabled(false);
+            form_.setProgressPainting(false);
+        }
     }
     ~BusyScope()
     {
-        if (--form_.busy_ == 0)
+        if (--form_.busy_ == 0) {
             form_.setChoicesEnabled(true);
+            form_.setProgressPainting(true);
+        }
     }
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
@@ -409,9 +414,26 @@ void TForm1::setGaugePosition(int position)
     gauge_->setValue(position);
 }
 
+// A run changes the gauge and the texts at every byte; painting them each time would cost
+// more than the chip's own delays under X. They are painted some 30 times a second instead,
+// and once more when the run ends; events are still processed at every call.
 void TForm1::processEvents()
 {
+    if (busy_ == 0 || paintClock_.elapsed() < kProgressPaintIntervalMs) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    setProgressPainting(true);
     QCoreApplication::processEvents();
+    setProgressPainting(false);
+}
+
+void TForm1::setProgressPainting(bool on)
+{
+    gauge_->setUpdatesEnabled(on);
+    for (StatusPanel *panel : panels_)
+        panel->setUpdatesEnabled(on);
+    paintClock_.restart();
 }
 
 int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons,

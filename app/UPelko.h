@@ -6,6 +6,7 @@
 #include "link/ProgrammingState.h"
 #include "seams/WindowSeam.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QStringList>
 #include <memory>
@@ -130,6 +131,7 @@ private:
     void chooseMode(int mode);
     void setBitGroup(const char *groupName, bool enabled);
     void setChoicesEnabled(bool enabled);
+    void setProgressPainting(bool on);
     template <typename Operation> void runDeviceOperation(Operation &&operation);
 
     int showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
@@ -145,6 +147,7 @@ private:
     std::unique_ptr<SettingsFile> settings_;
     Link link_;
     int busy_ = 0;
+    QElapsedTimer paintClock_;
 
     StatusPanel *panels_[3] = {};
     QProgressBar *gauge_ = nullptr;

@@ -1,5 +1,5 @@
-#include "RunBench.h"
 #include "ops/ReadAndCompare.h"
+#include "RunBench.h"
 #include "resources/StringTable.h"
 
 #include <QDir>
