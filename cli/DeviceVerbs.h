@@ -23,5 +23,4 @@ int eraseVerb(const VerbCall &call);
 int programVerb(const VerbCall &call);
 int readVerb(const VerbCall &call);
 int compareVerb(const VerbCall &call);
-
 int portsVerb(const VerbCall &call);
