@@ -8,6 +8,7 @@
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
 #include "ops/ConvertCommands.h"
+#include "ops/LockFuseBits.h"
 #include "ops/ProgramAndVerify.h"
 #include "ops/ReadAndCompare.h"
 #include "resources/StringTable.h"
@@ -139,6 +140,14 @@ constexpr HandlerEntry kHandlers[] = {
     {"BitBtn9", &TForm1::BitBtn9Click},
     {"BitBtn7", &TForm1::BitBtn7Click},
     {"BitBtn11", &TForm1::BitBtn11Click},
+    // Lock and fuse bits.
+    {"BitBtn10", &TForm1::BitBtn10Click},
+    {"BitBtn6", &TForm1::BitBtn6Click},
+    {"BitBtn5", &TForm1::BitBtn5Click},
+    {"BitBtn4", &TForm1::BitBtn4Click},
+    {"BitBtn1", &TForm1::BitBtn1Click},
+    {"BitBtn12", &TForm1::BitBtn12Click},
+    {"BitBtn13", &TForm1::BitBtn13Click},
     {"menuAT89S8252", &TForm1::menuAT89S8252Click},
     {"menuAT89S8253", &TForm1::menuAT89S8253Click},
     {"menuAT89S53", &TForm1::menuAT89S53Click},
@@ -380,6 +389,45 @@ void TForm1::BitBtn11Click()
 {
     runDeviceOperation([this] { TestConnection(link_, *this); });
 }
+
+// ---- lock and fuse bits -------------------------------------------------------------
+
+void TForm1::BitBtn10Click()
+{
+    runDeviceOperation([this] { WriteLock89S(link_, *this); });
+}
+
+void TForm1::BitBtn6Click()
+{
+    runDeviceOperation([this] { ReadLockAvr(link_, *this); });
+}
+
+void TForm1::BitBtn5Click()
+{
+    runDeviceOperation([this] { WriteLockAvr(link_, *this); });
+}
+
+void TForm1::BitBtn4Click()
+{
+    runDeviceOperation([this] { ReadFuseAvr(link_, *this); });
+}
+
+void TForm1::BitBtn1Click()
+{
+    runDeviceOperation([this] { WriteFuseAvr(link_, *this); });
+}
+
+void TForm1::BitBtn12Click()
+{
+    runDeviceOperation([this] { ReadFuse8253(link_, *this); });
+}
+
+void TForm1::BitBtn13Click()
+{
+    runDeviceOperation([this] { WriteFuse8253(link_, *this); });
+}
+
+// ---- tools --------------------------------------------------------------------------
 
 void TForm1::HEXBIN1Click()
 {

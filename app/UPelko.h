@@ -90,6 +90,14 @@ public slots:
     void BitBtn7Click();
     void BitBtn9Click();
     void BitBtn11Click();
+    // Lock and fuse bits.
+    void BitBtn10Click();
+    void BitBtn6Click();
+    void BitBtn5Click();
+    void BitBtn4Click();
+    void BitBtn1Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
     void HEXBIN1Click();
     void BINHEX1Click();
     void Timer1Timer();

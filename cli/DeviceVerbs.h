@@ -23,4 +23,6 @@ int eraseVerb(const VerbCall &call);
 int programVerb(const VerbCall &call);
 int readVerb(const VerbCall &call);
 int compareVerb(const VerbCall &call);
+int lockVerb(const VerbCall &call);
+int fuseVerb(const VerbCall &call);
 int portsVerb(const VerbCall &call);

@@ -42,6 +42,9 @@ constexpr Verb kVerbs[] = {
     {"read", "-P PORT -p CHIP [-m flash|eeprom] OUT.bin", 1, S::ZirHelpRead, nullptr, readVerb},
     {"compare", "-P PORT -p CHIP [-m flash|eeprom] FILE", 1, S::ZirHelpCompare, nullptr,
      compareVerb},
+    {"lock", "-P PORT -p CHIP read | write VALUE", -1, S::ZirHelpLock, nullptr, lockVerb},
+    {"fuse", "-P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE", -1, S::ZirHelpFuse,
+     nullptr, fuseVerb},
     {"ports", "", 0, S::ZirHelpPorts, nullptr, portsVerb},
 };
 

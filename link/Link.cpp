@@ -115,12 +115,30 @@ bool Link::CheckSignature()
     return reply == kAtmelManufacturer;
 }
 
+bool Link::CheckLockedEcho()
+{
+    const int echo = bitInstructionsFor(state_.targetCode).lockedEnableEcho;
+    if (echo < 0)
+        return false;
+    return sendInstruction(instructionsFor(state_.targetCode).enable) == echo;
+}
+
 bool Link::ConnectTarget()
 {
-    if (CheckSignature())
+    return climbLadder(&Link::CheckSignature);
+}
+
+bool Link::ConnectTargetOrLocked()
+{
+    return climbLadder(&Link::signatureOrLockedEcho);
+}
+
+bool Link::climbLadder(bool (Link::*check)())
+{
+    if ((this->*check)())
         return true;
     while (SlowDown()) {
-        if (CheckSignature())
+        if ((this->*check)())
             return true;
     }
     window_.setStatusText(0, str(S::CommError));

@@ -26,7 +26,8 @@ OpResult ChipErase(Link &link, WindowSeam &window)
     const auto erase = [&] {
         if (!insideRun)
             link.EnterProgrammingMode();
-        if (!link.ConnectTarget()) {
+        // A read-locked AT89S51/52 hides its signature; erasing is what unlocks it.
+        if (!link.ConnectTargetOrLocked()) {
             result.end = OpEnd::NoAnswer;
             return;
         }

@@ -175,6 +175,14 @@ constexpr Entry kStrings[] = {
     {S::UsageChipLine, "CHIP = s8252, s8253, s53, s52, s51 ou atmega8"},
     {S::UsageFileLine, "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
     {S::ResetPrompt, "Pulse a chave RESET do microcontrolador e pressione OK"},
+    // Lock and fuse bits
+    {S::LockNotTaken, "L.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::FuseNotTaken, "F.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::ResetDisableQuestion,
+     "\"RSTDISBL/S85X5C (7)\" está marcado. Num ATmega8 isso faz do pino RESET um pino de E/S, "
+     "e o chip deixa de aceitar a gravação serial: daí em diante só um programador de alta "
+     "tensão consegue gravá-lo.\n\nGravar os fuse bits assim mesmo?"},
+    {S::NotForThisChip, "Não disponível para este chip"},
     // Port errors that name the fix, and zir's device verbs.
     {S::PortMissing,
      "A porta %1 não existe. Portas presentes: %2. Confira o cabo ou o adaptador e escolha "
@@ -238,6 +246,28 @@ constexpr Entry kStrings[] = {
      "A verificação falhou no endereço 0x%1: gravado %2, lido %3."},
     {S::ZirDifferencesHeading,
      "endereço  arquivo  chip"},
+    {S::ZirNoLockRead,
+     "zir lock: o %1 não tem leitura de lock bits; só o ATmega8 tem."},
+    {S::ZirBadLockLevel,
+     "zir lock: nível inválido \"%1\": use 1, 2 ou 3."},
+    {S::ZirBadByte,
+     "zir %1: byte inválido \"%2\": use um valor hexadecimal de 00 a FF, como 0xFC."},
+    {S::ZirResetDisableRefused,
+     "zir fuse: o byte alto %1 programa o RSTDISBL: o pino RESET vira um pino de E/S e "
+     "o chip não pode mais ser gravado por este cabo, só por um gravador paralelo. Se é "
+     "isso mesmo que você quer, repita com --force."},
+    {S::ZirLockByte,
+     "Lock: 0x%1"},
+    {S::ZirFuseLow,
+     "Fuse baixo: 0x%1"},
+    {S::ZirFuseHigh,
+     "Fuse alto: 0x%1"},
+    {S::ZirFuseByte,
+     "Fuse: 0x%1"},
+    {S::ZirProgrammedBits,
+     " (programados: %1)"},
+    {S::ZirBitsNotTaken,
+     "Gravado 0x%1, o chip ficou com 0x%2."},
 };
 
 constexpr bool inIdOrder()

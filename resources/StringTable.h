@@ -139,6 +139,11 @@ enum class S : int {
     UsageChipLine,
     UsageFileLine,
     ResetPrompt,
+    // Lock and fuse bits
+    LockNotTaken,
+    FuseNotTaken,
+    ResetDisableQuestion,
+    NotForThisChip,
     // Port errors that name the fix, and zir's device verbs.
     PortMissing,
     PortNoneListed,
@@ -180,6 +185,16 @@ enum class S : int {
     ZirNoSuchFile,
     ZirVerifyFailed,
     ZirDifferencesHeading,
+    ZirNoLockRead,
+    ZirBadLockLevel,
+    ZirBadByte,
+    ZirResetDisableRefused,
+    ZirLockByte,
+    ZirFuseLow,
+    ZirFuseHigh,
+    ZirFuseByte,
+    ZirProgrammedBits,
+    ZirBitsNotTaken,
     Count_
 };
 

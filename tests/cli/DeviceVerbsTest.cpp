@@ -140,6 +140,26 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
         {{"program", "-P", "x", "-p", "atmega8", "--mode", "diferencial", in},
          str(S::ZirNoDiferencial).arg("program", "ATMEGA8/85X5")},
         {{"ports", "-q"}, str(S::ZirWrongArguments).arg("ports", "ports")},
+        {{"lock", "-P", "x", "-p", "s52", "read"}, str(S::ZirNoLockRead).arg("AT89S52")},
+        {{"lock", "-P", "x", "-p", "s8252", "write", "4"}, str(S::ZirBadLockLevel).arg("4")},
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "0xFCC"},
+         str(S::ZirBadByte).arg("lock", "0xFCC")},
+        {{"lock", "-P", "x", "-p", "atmega8", "--force", "write", "0xFC"},
+         str(S::ZirOptionNotHere).arg("lock", "--force")},
+        {{"lock", "-P", "x", "-p", "atmega8", "erase"},
+         str(S::ZirWrongArguments).arg("lock", "lock -P PORT -p CHIP read | write VALUE")},
+        {{"fuse", "-P", "x", "-p", "s53", "read"}, str(S::ZirNoFuses).arg("fuse", "AT89S53")},
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "0xE1"},
+         str(S::ZirWrongArguments)
+             .arg("fuse", "fuse -P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE")},
+        {{"fuse", "-P", "x", "-p", "s8253", "write", "0xE1", "0xD9"},
+         str(S::ZirWrongArguments)
+             .arg("fuse", "fuse -P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE")},
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "E1", "g9"},
+         str(S::ZirBadByte).arg("fuse", "g9")},
+        // RSTDISBL programmed (bit 7 of the high byte at 0) takes the chip away for good.
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "0xE1", "0x59"},
+         str(S::ZirResetDisableRefused).arg("0x59")},
     };
     for (const auto &c : cases) {
         const ZirResult run = b.zir(c.arguments);
@@ -343,4 +363,63 @@ TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "zir: " + c.message + '\n');
     }
+}
+
+TEST(ZirLockAndFuse, readAndWriteTheBytesInHexWithTheProgrammedBitsNamed)
+{
+    ZirBench b(ChipModel::ATmega8);
+    ZirResult run = b.zir({"fuse", "-P", "sim", "-p", "atmega8", "read"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Fuse baixo: 0xE1 (programados: SUT0 CKSEL3 CKSEL2 CKSEL1)\n"
+                       "Fuse alto: 0xD9 (programados: SPIEN BOOTSZ1 BOOTSZ0)\n");
+
+    run = b.zir({"fuse", "-P", "sim", "-p", "atmega8", "write", "0xE4", "C9"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, str(S::FuseWritten) + '\n');
+    EXPECT_EQ(b.chip.fuseLow(), 0xE4);
+    EXPECT_EQ(b.chip.fuseHigh(), 0xC9);
+
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0xFC"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(b.chip.lockBits() & 0x3F, 0x3C);
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "read"});
+    EXPECT_EQ(run.out, "Lock: 0xFC (programados: LB2 LB1)\n");
+
+    // Programmed lock bits come back only with an erase: a write of 1s does not take.
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0xFF"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err,
+              str(S::LockNotTaken) + '\n' + str(S::ZirBitsNotTaken).arg("FF", "FC") + '\n');
+}
+
+TEST(ZirLockAndFuse, resetDisableIsWrittenOnlyWithForce)
+{
+    ZirBench b(ChipModel::ATmega8);
+    ZirResult run = b.zir({"fuse", "-P", "sim", "-p", "atmega8", "write", "0xE1", "0x59"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(b.openedNames.isEmpty());
+    EXPECT_EQ(b.chip.fuseHigh(), 0xD9);
+
+    run = b.zir({"fuse", "--force", "-P", "sim", "-p", "atmega8", "write", "0xE1", "0x59"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(b.chip.fuseHigh(), 0x59);
+    // The window's own question was shown and answered Yes for the user.
+    EXPECT_EQ(run.err, str(S::ResetDisableQuestion) + '\n');
+}
+
+TEST(ZirLockAndFuse, theAt89sChipsTakeALockLevelAndTheAt89s8253ItsUserFuses)
+{
+    ZirBench s52(ChipModel::AT89S52);
+    ZirResult run = s52.zir({"lock", "-P", "sim", "-p", "s52", "write", "3"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, str(S::LockWritten) + '\n');
+    EXPECT_EQ(s52.chip.lockBits() & 0x07, 0x00);
+
+    ZirBench s8253(ChipModel::AT89S8253);
+    run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "write", "0x05"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(s8253.chip.userFuses() & 0x0F, 0x05);
+    run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "read"});
+    EXPECT_EQ(run.out, "Fuse: 0x05\n");
 }

@@ -108,6 +108,19 @@ TEST(ProgramAndVerify, theFlashIsErasedFirstWhereTheChipNeedsIt)
     }
 }
 
+// In lock modes 3 and 4 an AT89S51/52 hides its signature; the run's erase unlocks it.
+TEST(ProgramAndVerify, aReadLockedAt89s52IsErasedAndProgrammed)
+{
+    RunBench b("s52");
+    b.chip().setLockBits(0xF8);
+    const QByteArray image = patternBytes(64);
+
+    EXPECT_EQ(program(b, image).end, OpEnd::Succeeded);
+
+    EXPECT_EQ(b.memory().left(64), image);
+    EXPECT_EQ(b.chip().decoded(ChipOp::ChipErase), 1);
+}
+
 // The ATmega8 flash: bytes go to the page buffer; the odd length gets 0xFF as the high byte of
 // its last word, and a byte sent to another page commits the page in progress.
 TEST(ProgramAndVerify, atmega8FlashCommitsItsLastPageAndVerifiesInASecondPass)

@@ -50,7 +50,7 @@ struct RunBench
     // A fresh chip behind a port that fails from the given driver call on.
     void failAfter(long calls)
     {
-        host.failAfterCalls = calls;
+        host.failAfter = calls;
         host.link.OpenSerialPort(QStringLiteral("failing"));
     }
 

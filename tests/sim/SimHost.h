@@ -13,10 +13,12 @@
 #include <memory>
 
 // A host wired to one simulated chip in virtual time: the real link drives the lines; `chip`
-// points at the chip (owned by the link) so a test can seed and inspect it.
+// points at the chip (owned by the link) so a test can seed and inspect it. With
+// `failAfter` the port is lost after that many line calls.
 struct SimHost
 {
-    explicit SimHost(ChipModel model, int targetCode = 0) : model(model)
+    explicit SimHost(ChipModel model, int targetCode = 0, long failAfter = -1)
+        : model(model), failAfter(failAfter)
     {
         state.targetCode = targetCode;
         link.OpenSerialPort(QStringLiteral("sim"));
@@ -44,17 +46,16 @@ struct SimHost
     void waitUs(qint64 us) { clock.advanceNs(us * 1000); }
 
     ChipModel model;
+    long failAfter;
     ProgrammingState state;
     VirtualClock clock;
     FakeWindow window;
     SimChip *chip = nullptr;
-    // With a count, the next port opened fails from that driver call on.
-    long failAfterCalls = -1;
     Link link{state, clock, window, [this](const QString &) -> std::unique_ptr<SerialLines> {
                   auto made = std::make_unique<SimChip>(model, clock);
                   chip = made.get();
-                  if (failAfterCalls >= 0)
-                      return std::make_unique<FailingLines>(std::move(made), failAfterCalls);
-                  return made;
+                  if (failAfter < 0)
+                      return made;
+                  return std::make_unique<FailingLines>(std::move(made), failAfter);
               }};
 };
