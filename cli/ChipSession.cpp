@@ -17,7 +17,7 @@ namespace {
 
 enum class OptionId { Port, Chip, Memory, Mode, Quiet, Force };
 
-struct OptionSpec
+struct OptionEntry
 {
     OptionId id;
     const char *shortName; // nullptr: long form only
@@ -26,7 +26,7 @@ struct OptionSpec
     unsigned needs; // the OptionSet bit a verb must have, 0 for every device verb
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionEntry kOptions[] = {
     {OptionId::Port, "-P", "--port", true, 0},
     {OptionId::Chip, "-p", "--chip", true, 0},
     {OptionId::Memory, "-m", "--memory", true, MemoryOption},
@@ -38,12 +38,12 @@ constexpr OptionSpec kOptions[] = {
 // The "Gravação" modes by their command-line names, in mode order.
 constexpr const char *kModeNames[] = {"normal", "diferencial", "rapida"};
 
-const OptionSpec *findOption(const QString &name)
+const OptionEntry *findOption(const QString &name)
 {
-    for (const OptionSpec &spec : kOptions) {
-        if ((spec.shortName && name == QLatin1String(spec.shortName)) ||
-            name == QLatin1String(spec.longName))
-            return &spec;
+    for (const OptionEntry &entry : kOptions) {
+        if ((entry.shortName && name == QLatin1String(entry.shortName)) ||
+            name == QLatin1String(entry.longName))
+            return &entry;
     }
     return nullptr;
 }
@@ -67,14 +67,14 @@ QString parse(const VerbCall &call, unsigned optionSet, Invocation &invocation)
         }
         const int equals = word.startsWith(QLatin1String("--")) ? word.indexOf('=') : -1;
         const QString name = equals < 0 ? word : word.left(equals);
-        const OptionSpec *spec = findOption(name);
-        if (!spec || (!spec->takesValue && equals >= 0))
+        const OptionEntry *entry = findOption(name);
+        if (!entry || (!entry->takesValue && equals >= 0))
             return str(S::ZirUnknownOption).arg(verb, word);
-        if (spec->needs & ~optionSet)
+        if (entry->needs & ~optionSet)
             return str(S::ZirOptionNotHere).arg(verb, name);
-        const size_t index = size_t(spec - kOptions);
+        const size_t index = size_t(entry - kOptions);
         given[index] = true;
-        if (!spec->takesValue)
+        if (!entry->takesValue)
             continue;
         if (equals >= 0)
             values[index] = word.mid(equals + 1);

@@ -423,3 +423,20 @@ TEST(ZirLockAndFuse, theAt89sChipsTakeALockLevelAndTheAt89s8253ItsUserFuses)
     run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "read"});
     EXPECT_EQ(run.out, "Fuse: 0x05\n");
 }
+
+TEST(ZirPorts, listsEachPortPresentOnOneLineAndOpensNone)
+{
+    ZirBench b(ChipModel::ATmega8);
+    const ZirResult run = b.zir({"ports"});
+    EXPECT_EQ(run.exitCode, 0);
+    QStringList names;
+    for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 5)
+            << line.toStdString(); // name, device, description, maker, USB ids
+        names << fields[0];
+    }
+    EXPECT_EQ(names, SerialPortLines::presentPorts());
+    EXPECT_EQ(run.err, names.isEmpty() ? str(S::ZirNoPortsPresent) + '\n' : QString());
+    EXPECT_TRUE(b.openedNames.isEmpty());
+}
