@@ -48,8 +48,11 @@ QString openFailureCause(const QString &name, const QSerialPort &port)
             .arg(name,
                  present.isEmpty() ? str(S::PortNoneListed) : present.join(QLatin1String(", ")));
     }
-    if (exists && access(location.constData(), R_OK | W_OK) != 0 && errno == EACCES)
-        return str(S::PortDenied).arg(name, groupName(info.st_gid));
+    if (exists && access(location.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        const QString group = SerialPortLines::missingGroup(name);
+        return group.isEmpty() ? str(S::PortDeniedToGroup).arg(name, groupName(info.st_gid))
+                               : str(S::PortDenied).arg(name, group);
+    }
     if (port.error() == QSerialPort::PermissionError)
         return str(S::PortBusy).arg(name);
     return str(S::PortOtherError).arg(name, port.errorString());
@@ -90,6 +93,23 @@ QString SerialPortLines::systemPortName(const QString &name)
     if (m.hasMatch())
         return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);
     return name;
+}
+
+QString SerialPortLines::missingGroup(const QString &name)
+{
+    QString path = systemPortName(name);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QStringLiteral("/dev/")); // Qt's short names: "ttyUSB0"
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info = {};
+    if (::access(native.constData(), R_OK | W_OK) == 0 || errno != EACCES ||
+        ::stat(native.constData(), &info) != 0)
+        return {};
+    const mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+    if ((info.st_mode & groupReadWrite) != groupReadWrite)
+        return {};
+    const group *owner = ::getgrgid(info.st_gid);
+    return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
 }
 
 void SerialPortLines::setLine(int line, bool asserted)

@@ -20,6 +20,9 @@ public:
     static QString systemPortName(const QString &name);
     // The ports present, by the names the window and zir take ("ttyUSB0"), without opening any.
     static QStringList presentPorts();
+    // The group that would let this user open the named port: set when the device exists,
+    // its group may read and write it, and this user may not; empty otherwise.
+    static QString missingGroup(const QString &name);
 
     void setDtr(bool asserted) override;
     void setRts(bool asserted) override;

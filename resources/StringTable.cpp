@@ -173,7 +173,8 @@ constexpr Entry kStrings[] = {
     {S::UsageChip, "chip"},
     {S::UsageFile, "arquivo"},
     {S::UsageChipLine, "CHIP = s8252, s8253, s53, s52, s51 ou atmega8"},
-    {S::UsageFileLine, "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
+    {S::UsageFileLine,
+     "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
     {S::ResetPrompt, "Pulse a chave RESET do microcontrolador e pressione OK"},
     // Lock and fuse bits
     {S::LockNotTaken, "L.B. não programado: o chip manteve outros bits (protegido?)"},
@@ -191,6 +192,9 @@ constexpr Entry kStrings[] = {
     {S::PortDenied,
      "Sem permissão para abrir a porta %1: ela pertence ao grupo %2. Adicione seu usuário a "
      "esse grupo com\n    sudo usermod -aG %2 $USER\ne depois saia da sessão e entre de novo."},
+    {S::PortDeniedToGroup,
+     "Sem permissão para abrir a porta %1, e nem o grupo dela (%2) pode lê-la e escrevê-la: "
+     "peça a quem administra o sistema que dê acesso a ela ao grupo dialout."},
     {S::PortBusy,
      "A porta %1 está em uso por outro programa. Feche esse programa e tente de novo."},
     {S::PortOtherError, "Não foi possível abrir a porta %1: %2"},

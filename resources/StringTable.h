@@ -148,6 +148,7 @@ enum class S : int {
     PortMissing,
     PortNoneListed,
     PortDenied,
+    PortDeniedToGroup,
     PortBusy,
     PortOtherError,
     SimPortMalformed,

@@ -134,31 +134,44 @@ TEST(ZirAsAProgram, exitCodesTellScriptsWhatHappened)
 TEST(ZirAsAProgram, aDeviceTheUserMayNotOpenNamesItsGroupAndTheFix)
 {
     QTemporaryDir dir;
-    // Another user must reach the folder; the "port" itself is closed to everyone.
+    // Another user must reach the folder; the "port" itself is closed to that user.
     ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
     const QString port = dir.filePath(QStringLiteral("ttyUSB0"));
     writeTestFile(port, QByteArray());
-    ASSERT_EQ(chmod(QFile::encodeName(port).constData(), 0), 0);
     struct stat info;
     ASSERT_EQ(stat(QFile::encodeName(port).constData(), &info), 0);
     const QString group = QString::fromLocal8Bit(getgrgid(info.st_gid)->gr_name);
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (geteuid() == 0 && setpriv.isEmpty())
+        GTEST_SKIP() << "running as root without setpriv";
+    if (geteuid() != 0 && getegid() == info.st_gid)
+        GTEST_SKIP() << "the test user is in the port's group";
+    const struct
+    {
+        mode_t mode;
+        QString message;
+    } cases[] = {
+        // Like a port of group dialout for a user outside it: joining the group is the fix.
+        {0660, str(S::PortDenied).arg(port, group)},
+        // A device no group may open: joining one would not help.
+        {0000, str(S::PortDeniedToGroup).arg(port, group)},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(chmod(QFile::encodeName(port).constData(), c.mode), 0);
+        QProcess process;
+        const QStringList arguments = {"test", "-P", port, "-p", "s52"};
+        if (geteuid() == 0) // the superuser opens anything: the refusal needs an ordinary user
+            process.start(setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups",
+                                               ZIR_EXECUTABLE} +
+                                       arguments);
+        else
+            process.start(QStringLiteral(ZIR_EXECUTABLE), arguments);
+        const Finished run = finish(process);
 
-    QProcess process;
-    if (geteuid() == 0) {
-        // The superuser opens anything: the refusal needs an ordinary user.
-        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (setpriv.isEmpty())
-            GTEST_SKIP() << "running as root without setpriv";
-        process.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", ZIR_EXECUTABLE,
-                                "test", "-P", port, "-p", "s52"});
-    } else {
-        process.start(QStringLiteral(ZIR_EXECUTABLE), {"test", "-P", port, "-p", "s52"});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(QString::fromUtf8(run.err), "zir: " + c.message + '\n');
+        EXPECT_TRUE(run.out.isEmpty());
     }
-    const Finished run = finish(process);
-
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(QString::fromUtf8(run.err), "zir: " + str(S::PortDenied).arg(port, group) + '\n');
-    EXPECT_TRUE(run.out.isEmpty());
 }
 
 TEST(ZirAsAProgram, progressIsOneLineRedrawnOnATerminalAndAbsentOnAPipe)

@@ -1,11 +1,16 @@
 #include "link/Link.h"
 #include "link/PortOpenError.h"
 #include "link/ProgrammingState.h"
+#include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
 #include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(SpiTransfer, drivesEachBitWithFourLineCallsMsbFirst)
 {
@@ -15,7 +20,7 @@ TEST(SpiTransfer, drivesEachBitWithFourLineCallsMsbFirst)
     ASSERT_EQ(calls.size(), 32u);
     const bool dtrPerBit[] = {false, true, false, true, true, false, true, false};
     for (int bit = 0; bit < 8; ++bit) {
-        const RecordingLines::Call *c = &calls[size_t(bit * 4)];
+        const RecordingLines::Call *c = &calls[size_t(bit) * 4];
         EXPECT_EQ(c[0].op, RecordingLines::Op::Dtr);
         EXPECT_EQ(c[0].level, dtrPerBit[bit]) << "bit " << bit;
         EXPECT_EQ(c[1].op, RecordingLines::Op::Rts);
@@ -365,6 +370,27 @@ TEST(OpenSerialPort, failureReleasesTheOldPortAndKeepsPanelTwo)
     ASSERT_EQ(window.boxes.size(), 2u);
     EXPECT_EQ(window.boxes[1].text, window.boxes[0].text);
     EXPECT_EQ(window.boxes[1].detail, QString());
+}
+
+TEST(OpenSerialPort, aPortRefusedForItsGroupSaysWhichGroupToJoin)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens every device";
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyFake"));
+    QFile(port).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::setPermissions(port, QFile::ReadGroup | QFile::WriteGroup));
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    Link link(state, clock, window,
+              [](const QString &name) { return SerialPortLines::open(name); });
+    link.OpenSerialPort(port);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    const QString group = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
+    // The box keeps its text; the group to join is in its detail.
+    EXPECT_EQ(window.boxes[0].text, str(S::PortOpenFailed));
+    EXPECT_EQ(window.boxes[0].detail, str(S::PortDenied).arg(port, group));
 }
 
 TEST(NoPort, theLinkDrivesNothingAndWaitsForNothing)
