@@ -214,11 +214,11 @@ constexpr Entry kStrings[] = {
     {S::ZirHelpRead, "Lê a memória inteira para um arquivo .bin, como \"Ler\"."},
     {S::ZirHelpCompare, "Compara um arquivo .bin ou .hex com a memória, como \"Comparar\"."},
     {S::ZirHelpLock,
-     "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8, o byte "
-     "em hexadecimal (write 0xFC)."},
+     "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
+     "      o byte em hexadecimal (write 0xFC)."},
     {S::ZirHelpFuse,
-     "Lê ou grava os fuse bits em hexadecimal: write BAIXO ALTO no ATmega8, write BYTE no "
-     "AT89S8253."},
+     "Lê ou grava os fuse bits em hexadecimal: write LOW HIGH no ATmega8, write BYTE\n"
+     "      no AT89S8253."},
     {S::ZirHelpPorts,
      "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
