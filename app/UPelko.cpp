@@ -487,11 +487,24 @@ void TForm1::setProgressPainting(bool on)
 int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons,
                        int defaultButton)
 {
+    return showBox(title, text, QString(), icon, buttons, defaultButton);
+}
+
+int TForm1::detailedMessageBox(const QString &title, const QString &text, const QString &detail,
+                               Icon icon, int buttons)
+{
+    return showBox(title, text, detail, icon, buttons, 0);
+}
+
+int TForm1::showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
+                    int buttons, int defaultButton)
+{
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonPair &pair : kBoxButtons)
         if (buttons & pair.seam)
             qtButtons |= pair.qt;
     QMessageBox box(qtIcon(icon), title, text, qtButtons, this);
+    box.setDetailedText(detail);
     for (const ButtonPair &pair : kBoxButtons)
         if (defaultButton == pair.seam)
             box.setDefaultButton(pair.qt);

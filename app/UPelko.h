@@ -57,6 +57,8 @@ public:
     void processEvents() override;
     int messageBox(const QString &title, const QString &text, Icon icon, int buttons,
                    int defaultButton = 0) override;
+    int detailedMessageBox(const QString &title, const QString &text, const QString &detail,
+                           Icon icon, int buttons) override;
     void setOpenFilter(const QString &filter) override;
     QString openFileName() override;
     void setSaveFilter(const QString &filter) override;
@@ -140,6 +142,8 @@ private:
     void setProgressPainting(bool on);
     template <typename Operation> void runDeviceOperation(Operation &&operation);
 
+    int showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
+                int buttons, int defaultButton);
     QAction *action(const char *name) const;
     QAbstractButton *button(const QString &name) const;
 

@@ -1,5 +1,6 @@
 #include "Zir.h"
 
+#include "DeviceVerbs.h"
 #include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 
@@ -27,19 +28,35 @@ struct Verb
     int argumentCount;
     S help;
     void (*run)(const QStringList &args);
+    // A verb that talks to a chip, or lists the ports: it reads its own options.
+    int (*device)(const VerbCall &call) = nullptr;
 };
 
 constexpr Verb kVerbs[] = {
     {"hex2bin", "IN.hex OUT.bin", 2, S::ZirHelpHex2Bin, hex2bin},
     {"bin2hex", "IN.bin OUT.hex", 2, S::ZirHelpBin2Hex, bin2hex},
+    {"test", "-P PORT -p CHIP", 0, S::ZirHelpTest, nullptr, testVerb},
+    {"erase", "-P PORT -p CHIP", 0, S::ZirHelpErase, nullptr, eraseVerb},
+    {"program", "-P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] FILE", 1,
+     S::ZirHelpProgram, nullptr, programVerb},
+    {"read", "-P PORT -p CHIP [-m flash|eeprom] OUT.bin", 1, S::ZirHelpRead, nullptr, readVerb},
+    {"compare", "-P PORT -p CHIP [-m flash|eeprom] FILE", 1, S::ZirHelpCompare, nullptr,
+     compareVerb},
+    {"lock", "-P PORT -p CHIP read | write VALUE", -1, S::ZirHelpLock, nullptr, lockVerb},
+    {"fuse", "-P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE", -1, S::ZirHelpFuse,
+     nullptr, fuseVerb},
+    {"ports", "", 0, S::ZirHelpPorts, nullptr, portsVerb},
 };
 
 QString usage()
 {
     QString verbs;
     for (const Verb &verb : kVerbs)
-        verbs += QStringLiteral("  zir %1 %2\n      %3\n")
-                     .arg(QLatin1String(verb.name), QLatin1String(verb.arguments), str(verb.help));
+        verbs += QStringLiteral("  zir %1\n      %2\n")
+                     .arg(QStringLiteral("%1 %2")
+                              .arg(QLatin1String(verb.name), QLatin1String(verb.arguments))
+                              .trimmed(),
+                          str(verb.help));
     return str(S::ZirUsage).arg(verbs);
 }
 
@@ -51,7 +68,8 @@ bool asksForHelp(const QString &argument)
 
 } // namespace
 
-int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
+           const ZirEnvironment &environment)
 {
     if (arguments.isEmpty()) {
         err << usage();
@@ -64,6 +82,9 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err)
     for (const Verb &verb : kVerbs) {
         if (arguments.first() != QLatin1String(verb.name))
             continue;
+        if (verb.device)
+            return verb.device({verb.name, verb.arguments, verb.argumentCount, arguments.mid(1),
+                                out, err, environment});
         const QStringList args = arguments.mid(1);
         if (args.size() != verb.argumentCount) {
             err << str(S::ZirWrongArguments)

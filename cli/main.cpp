@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <unistd.h>
 
 int main(int argc, char *argv[])
 {
@@ -11,5 +12,8 @@ int main(int argc, char *argv[])
     QTextStream err(stderr);
     out.setCodec("UTF-8");
     err.setCodec("UTF-8");
-    return runZir(app.arguments().mid(1), out, err);
+    ZirEnvironment environment;
+    environment.portVariable = qEnvironmentVariable("ZIR_PORT");
+    environment.errIsTerminal = isatty(STDERR_FILENO) == 1;
+    return runZir(app.arguments().mid(1), out, err, environment);
 }

@@ -1,8 +1,8 @@
 #include "Link.h"
 
 #include "Delay.h"
+#include "PortOpenError.h"
 #include "ProgrammingState.h"
-#include "SerialPortLines.h"
 #include "resources/StringTable.h"
 #include "seams/Clock.h"
 #include "seams/WindowSeam.h"
@@ -25,13 +25,15 @@ Link::~Link() = default;
 bool Link::OpenSerialPort(const QString &name)
 {
     port_.reset();
-    port_ = opener_ ? opener_(name) : nullptr;
+    QString cause;
+    try {
+        port_ = opener_ ? opener_(name) : nullptr;
+    } catch (const PortOpenError &e) {
+        cause = e.cause();
+    }
     if (!port_) {
-        QString text = str(S::PortOpenFailed);
-        const QString group = SerialPortLines::missingGroup(name);
-        if (!group.isEmpty())
-            text += QStringLiteral("\n\n") + str(S::PortGroupHint).arg(group);
-        window_.messageBox(str(S::AppTitle), text, WindowSeam::Icon::Critical, WindowSeam::Ok);
+        window_.detailedMessageBox(str(S::AppTitle), str(S::PortOpenFailed), cause,
+                                   WindowSeam::Icon::Critical, WindowSeam::Ok);
         return false;
     }
     window_.setStatusText(2, name);

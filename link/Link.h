@@ -11,7 +11,8 @@ class Clock;
 class WindowSeam;
 struct ProgrammingState;
 
-// Opens a port by name and configures it; nullptr when it cannot be opened.
+// Opens a port by name and configures it. When it cannot, it throws PortOpenError with the
+// cause (or returns nullptr, when it knows none).
 using PortOpener = std::function<std::unique_ptr<SerialLines>(const QString &name)>;
 
 // The programmer link: the serial port object, the bit clock with its slow-down ladder,

@@ -1,7 +1,11 @@
 #include "SerialPortLines.h"
 
+#include "PortOpenError.h"
+#include "resources/StringTable.h"
+
 #include <QFile>
 #include <QRegularExpression>
+#include <QSerialPortInfo>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
@@ -16,6 +20,44 @@ namespace {
     throw PortLost(std::strerror(errno));
 }
 
+// Where QSerialPort looks for a port name: a path as it is, a short name under /dev.
+QString deviceLocation(const QString &systemName)
+{
+    const bool path = systemName.startsWith(QLatin1Char('/')) ||
+                      systemName.startsWith(QLatin1String("./")) ||
+                      systemName.startsWith(QLatin1String("../"));
+    return path ? systemName : QStringLiteral("/dev/") + systemName;
+}
+
+QString groupName(gid_t gid)
+{
+    const group *entry = getgrgid(gid);
+    return entry ? QString::fromLocal8Bit(entry->gr_name) : QString::number(gid);
+}
+
+// QSerialPort reports a device it may not open and one held by another program (its lock
+// file, TIOCEXCL, EBUSY) with the same error; the device itself tells them apart.
+QString openFailureCause(const QString &name, const QSerialPort &port)
+{
+    const QByteArray location = QFile::encodeName(deviceLocation(port.portName()));
+    struct stat info;
+    const bool exists = stat(location.constData(), &info) == 0;
+    if (!exists && (errno == ENOENT || errno == ENOTDIR)) {
+        const QStringList present = SerialPortLines::presentPorts();
+        return str(S::PortMissing)
+            .arg(name,
+                 present.isEmpty() ? str(S::PortNoneListed) : present.join(QLatin1String(", ")));
+    }
+    if (exists && access(location.constData(), R_OK | W_OK) != 0 && errno == EACCES) {
+        const QString group = SerialPortLines::missingGroup(name);
+        return group.isEmpty() ? str(S::PortDeniedToGroup).arg(name, groupName(info.st_gid))
+                               : str(S::PortDenied).arg(name, group);
+    }
+    if (port.error() == QSerialPort::PermissionError)
+        return str(S::PortBusy).arg(name);
+    return str(S::PortOtherError).arg(name, port.errorString());
+}
+
 } // namespace
 
 std::unique_ptr<SerialPortLines> SerialPortLines::open(const QString &name)
@@ -24,15 +66,24 @@ std::unique_ptr<SerialPortLines> SerialPortLines::open(const QString &name)
     QSerialPort &port = lines->port_;
     port.setPortName(systemPortName(name));
     if (!port.open(QIODevice::ReadWrite))
-        return nullptr;
+        throw PortOpenError(openFailureCause(name, port));
     const bool configured = port.setBaudRate(115200) && port.setDataBits(QSerialPort::Data8) &&
                             port.setParity(QSerialPort::NoParity) &&
                             port.setStopBits(QSerialPort::OneStop) &&
                             port.setFlowControl(QSerialPort::NoFlowControl);
     lines->fd_ = int(port.handle());
     if (!configured || lines->fd_ < 0)
-        return nullptr;
+        throw PortOpenError(str(S::PortOtherError).arg(name, port.errorString()));
     return lines;
+}
+
+QStringList SerialPortLines::presentPorts()
+{
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts())
+        names << info.portName();
+    names.sort();
+    return names;
 }
 
 QString SerialPortLines::systemPortName(const QString &name)

@@ -4,6 +4,7 @@
 
 #include <QSerialPort>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // A real serial port. QSerialPort opens, configures and locks it; the three lines are then
@@ -12,10 +13,13 @@
 class SerialPortLines : public SerialLines
 {
 public:
-    // nullptr when the port cannot be opened or configured.
+    // Throws PortOpenError, with the cause and its fix, when the port cannot be opened or
+    // configured.
     static std::unique_ptr<SerialPortLines> open(const QString &name);
     // "COMn" names /dev/ttyS(n-1); any other name is passed on as given.
     static QString systemPortName(const QString &name);
+    // The ports present, by the names the window and zir take ("ttyUSB0"), without opening any.
+    static QStringList presentPorts();
     // The group that would let this user open the named port: set when the device exists,
     // its group may read and write it, and this user may not; empty otherwise.
     static QString missingGroup(const QString &name);

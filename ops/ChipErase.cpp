@@ -14,20 +14,23 @@ constexpr int kEraseTimeMs = 500;
 
 } // namespace
 
-void ChipErase(Link &link, WindowSeam &window)
+OpResult ChipErase(Link &link, WindowSeam &window)
 {
+    OpResult result;
     ProgrammingState &state = link.state();
     const bool insideRun = state.eraseTag == 1;
     state.eraseTag = 0;
     if (!requirePort(link, window))
-        return;
+        return result;
     bool buttonDisabled = false;
     const auto erase = [&] {
         if (!insideRun)
             link.EnterProgrammingMode();
         // A read-locked AT89S51/52 hides its signature; erasing is what unlocks it.
-        if (!link.ConnectTargetOrLocked())
+        if (!link.ConnectTargetOrLocked()) {
+            result.end = OpEnd::NoAnswer;
             return;
+        }
         window.setControlEnabled(kEraseButton, false);
         buttonDisabled = true;
         link.sendInstruction(instructionsFor(state.targetCode).chipErase);
@@ -35,6 +38,7 @@ void ChipErase(Link &link, WindowSeam &window)
         link.ReleaseLines();
         if (!insideRun)
             window.setStatusText(0, str(S::MemoryErased));
+        result.end = OpEnd::Succeeded;
     };
     // Inside a run a lost port is the run's to report, once.
     struct Reenable
@@ -49,6 +53,7 @@ void ChipErase(Link &link, WindowSeam &window)
     } reenable{window, buttonDisabled};
     if (insideRun)
         erase();
-    else
-        whilePortHolds(link, window, erase);
+    else if (!whilePortHolds(link, window, erase))
+        result.end = OpEnd::PortLost;
+    return result;
 }

@@ -1,21 +1,32 @@
 #include "ConnectionTest.h"
 
 #include "DeviceAccess.h"
+#include "SignatureBytes.h"
 #include "link/Link.h"
-#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
 
-void TestConnection(Link &link, WindowSeam &window)
+OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signature)
 {
+    OpResult result;
     window.setStatusText(0, QString());
     window.processEvents();
     // Asked after the events: one of them may have replaced or lost the port.
     if (!requirePort(link, window))
-        return;
-    whilePortHolds(link, window, [&] {
+        return result;
+    const bool held = whilePortHolds(link, window, [&] {
         link.EnterProgrammingMode();
-        if (link.ConnectTarget())
+        if (link.ConnectTarget()) {
+            if (signature)
+                *signature = readSignatureBytes(link);
             window.setStatusText(0, str(S::ConnectionOk));
+            result.end = OpEnd::Succeeded;
+        } else {
+            result.end = OpEnd::NoAnswer;
+        }
         link.ReleaseLines();
     });
+    if (!held)
+        result.end = OpEnd::PortLost;
+    return result;
 }

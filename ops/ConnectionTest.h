@@ -1,8 +1,13 @@
 #pragma once
 
+#include "OpResult.h"
+
 class Link;
 class WindowSeam;
+struct SignatureBytes;
 
 // "Testar conexão": programming mode and the chip's answer along the slow-down ladder, alone.
 // What the ladder changed (a slower clock, a longer write delay) stays for what follows.
-void TestConnection(Link &link, WindowSeam &window);
+// Given `signature`, a chip that answered is also asked for all its signature bytes before
+// the lines are released, so that zir can say which chip it is.
+OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signature = nullptr);

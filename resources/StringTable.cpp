@@ -130,14 +130,31 @@ constexpr Entry kStrings[] = {
     {S::FileWriteFailed, "Write error on file \"%1\". %2"},
     {S::FileIsInput, "It is the input file."},
     {S::ZirUsage,
-     "Uso: zir <comando> [argumentos]\n"
+     "Uso: zir <comando> [opções] [argumentos]\n"
      "\n"
      "Comandos:\n"
      "%1"
      "\n"
-     "Sai com 0 quando o comando termina bem, com 1 quando falha e com 2 quando os argumentos\n"
-     "estão errados; a mensagem de erro vai para a saída de erro. Um arquivo de saída só\n"
-     "aparece completo: nunca fica pela metade.\n"},
+     "Opções dos comandos que falam com o chip:\n"
+     "  -P, --port PORT     COMn, /dev/..., ttyUSB0 ou sim:<chip>[:<arquivo>]; sem ela, a\n"
+     "                      variável de ambiente ZIR_PORT\n"
+     "  -p, --chip CHIP     s8252, s8253, s53, s52, s51 ou atmega8\n"
+     "  -m, --memory MEM    flash (o padrão) ou eeprom\n"
+     "  --mode MODO         normal (o padrão), diferencial ou rapida\n"
+     "  -q, --quiet         sem a linha de progresso\n"
+     "  --force             grava também os fuse bits que tiram o RESET (RSTDISBL)\n"
+     "\n"
+     "Os resultados vão para a saída padrão; as mensagens, para a saída de erro, e o progresso\n"
+     "também, numa só linha, quando ela é um terminal. Um arquivo de saída só aparece\n"
+     "completo: nunca fica pela metade.\n"
+     "\n"
+     "Códigos de saída:\n"
+     "  0    terminou bem (compare: os dados são idênticos)\n"
+     "  1    falhou: o chip não respondeu, a porta não abriu ou se perdeu, erro de arquivo\n"
+     "  2    argumentos errados\n"
+     "  3    o conteúdo do chip está errado: a verificação falhou, compare achou diferenças,\n"
+     "       um lock ou fuse gravado não pegou\n"
+     "  130  interrompido (Ctrl-C): nada foi concluído e as linhas foram liberadas\n"},
     {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
     {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
     {S::ZirHelpHex2Bin,
@@ -169,9 +186,94 @@ constexpr Entry kStrings[] = {
      "e o chip deixa de aceitar a gravação serial: daí em diante só um programador de alta "
      "tensão consegue gravá-lo.\n\nGravar os fuse bits assim mesmo?"},
     {S::NotForThisChip, "Não disponível para este chip"},
-    // Installing: the serial port group.
-    {S::PortGroupHint, "Seu usuário não tem acesso a esta porta, que pertence ao grupo \"%1\". "
-                       "Entre nele com \"sudo adduser $USER %1\" e faça login de novo."},
+    // Port errors that name the fix, and zir's device verbs.
+    {S::PortMissing,
+     "A porta %1 não existe. Portas presentes: %2. Confira o cabo ou o adaptador e escolha "
+     "uma delas."},
+    {S::PortNoneListed, "nenhuma"},
+    {S::PortDenied,
+     "Sem permissão para abrir a porta %1: ela pertence ao grupo %2. Adicione seu usuário a "
+     "esse grupo com\n    sudo usermod -aG %2 $USER\ne depois saia da sessão e entre de novo."},
+    {S::PortDeniedToGroup,
+     "Sem permissão para abrir a porta %1, e nem o grupo dela (%2) pode lê-la e escrevê-la: "
+     "peça a quem administra o sistema que dê acesso a ela ao grupo dialout."},
+    {S::PortBusy,
+     "A porta %1 está em uso por outro programa. Feche esse programa e tente de novo."},
+    {S::PortOtherError, "Não foi possível abrir a porta %1: %2"},
+    {S::SimPortMalformed,
+     "Porta simulada inválida: \"%1\". Use sim:<chip> ou sim:<chip>:<arquivo>, com o chip "
+     "entre %2."},
+    {S::SimStateCorrupt,
+     "O arquivo de estado %1 está corrompido (cortado ou alterado). Apague-o para começar "
+     "com um chip novo, ou use outro arquivo."},
+    {S::SimStateOtherChip,
+     "O arquivo de estado %1 é de outro chip (%2), não do %3. Use sim:%2:%1 ou outro arquivo."},
+    {S::SimStateUnreadable, "Não foi possível ler o arquivo de estado %1: %2"},
+    {S::SimStateNotCreated, "Não foi possível criar o arquivo de estado %1: %2"},
+    {S::ZirHelpTest, "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"."},
+    {S::ZirHelpErase, "Apaga o chip, como \"Apagar\"."},
+    {S::ZirHelpProgram, "Grava e verifica um arquivo .bin ou .hex, como \"Gravar\"."},
+    {S::ZirHelpRead, "Lê a memória inteira para um arquivo .bin, como \"Ler\"."},
+    {S::ZirHelpCompare, "Compara um arquivo .bin ou .hex com a memória, como \"Comparar\"."},
+    {S::ZirHelpLock,
+     "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
+     "      o byte em hexadecimal (write 0xFC)."},
+    {S::ZirHelpFuse,
+     "Lê ou grava os fuse bits em hexadecimal: write LOW HIGH no ATmega8, write BYTE\n"
+     "      no AT89S8253."},
+    {S::ZirHelpPorts,
+     "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
+    {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
+    {S::ZirNeedsChip,
+     "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51 ou atmega8)."},
+    {S::ZirUnknownChip,
+     "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51 ou atmega8."},
+    {S::ZirUnknownMemory, "zir %1: memória desconhecida \"%2\": use flash ou eeprom."},
+    {S::ZirNoEeprom, "zir %1: o %2 não tem eeprom."},
+    {S::ZirUnknownMode, "zir %1: modo desconhecido \"%2\": use normal, diferencial ou rapida."},
+    {S::ZirNoDiferencial,
+     "zir %1: o modo diferencial só existe para o AT89S8252 e o AT89S53, não para o %2."},
+    {S::ZirNoFuses, "zir %1: o %2 não tem fuse bits; só o AT89S8253 e o ATmega8 têm."},
+    {S::ZirUnknownOption, "zir %1: opção desconhecida \"%2\". Veja zir --help."},
+    {S::ZirOptionNeedsValue, "zir %1: a opção %2 precisa de um valor."},
+    {S::ZirOptionNotHere, "zir %1: a opção %2 não se aplica a este comando."},
+    {S::ZirChipAnswered, "Respondeu: %1 (assinatura %2)."},
+    {S::ZirChipUnknown, "Respondeu um chip de assinatura %1, que não é nenhum dos conhecidos."},
+    {S::ZirChipMismatch, "zir test: o chip que respondeu não é o %1 dado com -p."},
+    {S::ZirNoSignature,
+     "O %1 não tem instrução de assinatura: não há como saber que chip respondeu."},
+    {S::ZirInterrupted, "zir: interrompido; as linhas foram liberadas."},
+    {S::ZirQuestionRefused, "zir: respondido \"Não\"; repita com --force para confirmar."},
+    {S::ZirNoPortsPresent, "Nenhuma porta serial presente."},
+    {S::ZirProgress, "%1 %2% (%3 de %4 bytes) %5"},
+    {S::ZirNoSuchFile,
+     "zir %1: o arquivo \"%2\" não existe."},
+    {S::ZirVerifyFailed,
+     "A verificação falhou no endereço 0x%1: gravado %2, lido %3."},
+    {S::ZirDifferencesHeading,
+     "endereço  arquivo  chip"},
+    {S::ZirNoLockRead,
+     "zir lock: o %1 não tem leitura de lock bits; só o ATmega8 tem."},
+    {S::ZirBadLockLevel,
+     "zir lock: nível inválido \"%1\": use 1, 2 ou 3."},
+    {S::ZirBadByte,
+     "zir %1: byte inválido \"%2\": use um valor hexadecimal de 00 a FF, como 0xFC."},
+    {S::ZirResetDisableRefused,
+     "zir fuse: o byte alto %1 programa o RSTDISBL: o pino RESET vira um pino de E/S e "
+     "o chip não pode mais ser gravado por este cabo, só por um gravador paralelo. Se é "
+     "isso mesmo que você quer, repita com --force."},
+    {S::ZirLockByte,
+     "Lock: 0x%1"},
+    {S::ZirFuseLow,
+     "Fuse baixo: 0x%1"},
+    {S::ZirFuseHigh,
+     "Fuse alto: 0x%1"},
+    {S::ZirFuseByte,
+     "Fuse: 0x%1"},
+    {S::ZirProgrammedBits,
+     " (programados: %1)"},
+    {S::ZirBitsNotTaken,
+     "Gravado 0x%1, o chip ficou com 0x%2."},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "

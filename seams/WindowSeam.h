@@ -25,6 +25,14 @@ public:
     // window; a question whose Yes cannot be undone makes No the default.
     virtual int messageBox(const QString &title, const QString &text, Icon icon, int buttons,
                            int defaultButton = 0) = 0;
+    // The same box with a detail the user can unfold, such as an error's cause and its fix.
+    // A window that cannot fold it away shows it below the text; an empty detail is none.
+    virtual int detailedMessageBox(const QString &title, const QString &text, const QString &detail,
+                                   Icon icon, int buttons)
+    {
+        return messageBox(title, detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail,
+                          icon, buttons);
+    }
 
     // The window's shared open and save dialogs. A filter is in the "Label|*.ext|Label|*.ext"
     // form and stays until someone sets another. Each returns the chosen file name, or an

@@ -3,9 +3,37 @@
 #include "PersistentChip.h"
 #include "SimChip.h"
 #include "SimStateFile.h"
+#include "link/PortOpenError.h"
 #include "link/SerialPortLines.h"
+#include "resources/StringTable.h"
 
 #include <QStringList>
+
+namespace {
+
+[[noreturn]] void malformed(const QString &name)
+{
+    QStringList chips;
+    for (int model = 0; model <= int(ChipModel::ATmega8); ++model)
+        chips << QLatin1String(chipProfile(ChipModel(model)).name);
+    throw PortOpenError(str(S::SimPortMalformed).arg(name, chips.join(QLatin1String(", "))));
+}
+
+// The state file's own trouble, said with the file's name and what to do.
+[[noreturn]] void stateFileFailed(SimStateFile::LoadResult result, const QString &path,
+                                  const QString &chipName, const QString &detail)
+{
+    switch (result) {
+    case SimStateFile::LoadResult::OtherChip:
+        throw PortOpenError(str(S::SimStateOtherChip).arg(path, detail, chipName));
+    case SimStateFile::LoadResult::Corrupt:
+        throw PortOpenError(str(S::SimStateCorrupt).arg(path));
+    default:
+        throw PortOpenError(str(S::SimStateUnreadable).arg(path, detail));
+    }
+}
+
+} // namespace
 
 std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
 {
@@ -16,28 +44,30 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     // "sim:<chip>" or "sim:<chip>:<state-file>", nothing else.
     const QStringList fields = name.mid(prefix.size()).split(QLatin1Char(':'));
     if (fields.size() > 2)
-        return nullptr;
+        malformed(name);
     const std::optional<ChipModel> model = chipModelFromName(fields[0]);
     if (!model)
-        return nullptr;
+        malformed(name);
     auto chip = std::make_unique<SimChip>(*model, clock);
     if (fields.size() == 1)
         return chip;
 
     const QString &path = fields[1];
     if (path.isEmpty())
-        return nullptr;
-    switch (SimStateFile::load(path, *chip)) {
-    case SimStateFile::LoadResult::Failed:
-        return nullptr;
+        malformed(name);
+    QString detail;
+    const SimStateFile::LoadResult loaded = SimStateFile::load(path, *chip, &detail);
+    switch (loaded) {
     case SimStateFile::LoadResult::Missing:
         // Create it now, so that a path that cannot be written fails here and not silently
         // when the port closes.
-        if (!SimStateFile::save(path, *chip))
-            return nullptr;
+        if (!SimStateFile::save(path, *chip, &detail))
+            throw PortOpenError(str(S::SimStateNotCreated).arg(path, detail));
         break;
     case SimStateFile::LoadResult::Loaded:
         break;
+    default:
+        stateFileFailed(loaded, path, fields[0], detail);
     }
     return std::make_unique<PersistentChip>(std::move(chip), path, clock);
 }

@@ -8,6 +8,6 @@
 class Clock;
 
 // Opens the named port: "sim:<chip>" or "sim:<chip>:<state-file>" a simulated chip running
-// on `clock`, any other name a real serial port. nullptr when it cannot be opened, a
-// malformed "sim:" name included.
+// on `clock`, any other name a real serial port. Throws PortOpenError, with the cause and
+// its fix, when it cannot be opened, a malformed "sim:" name included.
 std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock);

@@ -63,28 +63,40 @@ bool SimStateFile::decode(const QByteArray &data, SimChip &chip)
     return true;
 }
 
-SimStateFile::LoadResult SimStateFile::load(const QString &path, SimChip &chip)
+SimStateFile::LoadResult SimStateFile::load(const QString &path, SimChip &chip, QString *detail)
 {
     if (!QFileInfo::exists(path))
         return LoadResult::Missing;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::Failed;
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return LoadResult::Failed;
-    return decode(data, chip) ? LoadResult::Loaded : LoadResult::Failed;
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (file.error() != QFileDevice::NoError) {
+        if (detail)
+            *detail = file.errorString();
+        return LoadResult::Unreadable;
+    }
+    if (decode(data, chip))
+        return LoadResult::Loaded;
+    // A file that names another chip is worth naming: the user gave the wrong chip or file.
+    const QList<QByteArray> lines = data.split('\n');
+    if (data.startsWith(kMagic) && lines.size() > 2) {
+        const QString other = QString::fromLatin1(lines[1]);
+        if (other != QLatin1String(chip.profile().name) && chipModelFromName(other)) {
+            if (detail)
+                *detail = other;
+            return LoadResult::OtherChip;
+        }
+    }
+    return LoadResult::Corrupt;
 }
 
-bool SimStateFile::save(const QString &path, const SimChip &chip)
+bool SimStateFile::save(const QString &path, const SimChip &chip, QString *error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray data = encode(chip);
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    file.cancelWriting();
+    return false;
 }

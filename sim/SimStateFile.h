@@ -13,10 +13,12 @@ class SimChip;
 class SimStateFile
 {
 public:
-    enum class LoadResult { Loaded, Missing, Failed };
+    enum class LoadResult { Loaded, Missing, Unreadable, Corrupt, OtherChip };
 
-    static LoadResult load(const QString &path, SimChip &chip);
-    static bool save(const QString &path, const SimChip &chip);
+    // `detail` receives the system's text (Unreadable) or the other chip's name (OtherChip).
+    static LoadResult load(const QString &path, SimChip &chip, QString *detail = nullptr);
+    // `error` receives the system's text when it fails.
+    static bool save(const QString &path, const SimChip &chip, QString *error = nullptr);
 
     static QByteArray encode(const SimChip &chip);
     static bool decode(const QByteArray &data, SimChip &chip);

@@ -1,5 +1,7 @@
 #include "FormBench.h"
 
+#include "link/PortOpenError.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,7 +36,7 @@ TForm1 &FormBench::start(const QString &settingsPath)
     options.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
         openedNames << name;
         if (failOpen)
-            return nullptr;
+            throw PortOpenError(QStringLiteral("cause: ") + name);
         released = false;
         auto probe = std::make_unique<ProbeLines>(*chip, released, lineLog);
         lines = probe.get();

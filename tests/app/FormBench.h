@@ -32,7 +32,7 @@ public:
     void writeIni(const QString &text) const;
     QString readIni() const;
 
-    // Runs the window's start-up. With `failOpen` every port fails to open.
+    // Runs the window's start-up. With `failOpen` every port fails to open, with a cause.
     TForm1 &start(const QString &settingsPath = {});
     void restart();
 

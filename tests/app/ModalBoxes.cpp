@@ -16,7 +16,7 @@ void ModalBoxes::answer()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    seen.push_back({box->windowTitle(), box->text(), box->icon()});
+    seen.push_back({box->windowTitle(), box->text(), box->icon(), box->detailedText()});
     QAbstractButton *pressed = box->defaultButton();
     if (!answers.empty()) {
         pressed = box->button(answers.front());

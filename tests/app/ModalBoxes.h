@@ -16,6 +16,7 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        QString detail{}; // behind the box's details button
     };
 
     ModalBoxes();

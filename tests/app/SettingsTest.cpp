@@ -343,6 +343,8 @@ TEST(StartUp, aPortThatCannotBeOpenedIsReportedAndStartUpGoesOn)
     EXPECT_EQ(bench.boxes.seen[0].title, str(S::AppTitle));
     EXPECT_EQ(bench.boxes.seen[0].text, str(S::PortOpenFailed));
     EXPECT_EQ(bench.boxes.seen[0].icon, QMessageBox::Critical);
+    // What went wrong and what to do about it is one click away, in the box's detail.
+    EXPECT_EQ(bench.boxes.seen[0].detail, "cause: sim:nonsense");
     EXPECT_FALSE(form.link().hasPort());
     EXPECT_TRUE(form.statusText(2).isEmpty());
     EXPECT_EQ(form.statusText(0), str(S::Ready));

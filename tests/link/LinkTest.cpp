@@ -1,5 +1,7 @@
 #include "link/Link.h"
+#include "link/PortOpenError.h"
 #include "link/ProgrammingState.h"
+#include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
 #include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
@@ -339,8 +341,10 @@ TEST(OpenSerialPort, failureReleasesTheOldPortAndKeepsPanelTwo)
         ~Tracked() override { *released = true; }
     };
     Link link(state, clock, window, [&](const QString &name) -> std::unique_ptr<SerialLines> {
-        if (name != QLatin1String("good"))
+        if (name == QLatin1String("unknown"))
             return nullptr;
+        if (name != QLatin1String("good"))
+            throw PortOpenError(QStringLiteral("cause of ") + name);
         auto lines = std::make_unique<Tracked>();
         lines->released = &oldReleased;
         return lines;
@@ -359,6 +363,13 @@ TEST(OpenSerialPort, failureReleasesTheOldPortAndKeepsPanelTwo)
                                                       "Escolha uma outra no menu \"Porta\""));
     EXPECT_EQ(window.boxes[0].icon, WindowSeam::Icon::Critical);
     EXPECT_EQ(window.boxes[0].buttons, int(WindowSeam::Ok));
+    // The cause goes into the box's detail; the box's own text stays as it is.
+    EXPECT_EQ(window.boxes[0].detail, "cause of bad");
+
+    EXPECT_FALSE(link.OpenSerialPort(QStringLiteral("unknown")));
+    ASSERT_EQ(window.boxes.size(), 2u);
+    EXPECT_EQ(window.boxes[1].text, window.boxes[0].text);
+    EXPECT_EQ(window.boxes[1].detail, QString());
 }
 
 TEST(OpenSerialPort, aPortRefusedForItsGroupSaysWhichGroupToJoin)
@@ -372,12 +383,14 @@ TEST(OpenSerialPort, aPortRefusedForItsGroupSaysWhichGroupToJoin)
     ProgrammingState state;
     VirtualClock clock;
     FakeWindow window;
-    Link link(state, clock, window, [](const QString &) { return nullptr; });
+    Link link(state, clock, window,
+              [](const QString &name) { return SerialPortLines::open(name); });
     link.OpenSerialPort(port);
     ASSERT_EQ(window.boxes.size(), 1u);
     const QString group = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
-    EXPECT_EQ(window.boxes[0].text,
-              str(S::PortOpenFailed) + QStringLiteral("\n\n") + str(S::PortGroupHint).arg(group));
+    // The box keeps its text; the group to join is in its detail.
+    EXPECT_EQ(window.boxes[0].text, str(S::PortOpenFailed));
+    EXPECT_EQ(window.boxes[0].detail, str(S::PortDenied).arg(port, group));
 }
 
 TEST(NoPort, theLinkDrivesNothingAndWaitsForNothing)

@@ -1,9 +1,13 @@
 #include "link/SerialPortLines.h"
+#include "link/PortOpenError.h"
+#include "resources/StringTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 TEST(SerialPortLines, mapsComNamesAndPassesOthersOn)
@@ -24,12 +28,52 @@ TEST(SerialPortLines, mapsComNamesAndPassesOthersOn)
             << given;
 }
 
-TEST(SerialPortLines, aPortThatCannotBeOpenedGivesNoLines)
+// The cause a port that cannot be opened reports, or an empty text when it opened.
+QString openFailure(const QString &name)
+{
+    try {
+        SerialPortLines::open(name);
+    } catch (const PortOpenError &e) {
+        return e.cause();
+    }
+    return QString();
+}
+
+TEST(SerialPortLines, aPortThatCannotBeOpenedSaysWhyAndWhatToDo)
 {
     QTemporaryDir dir;
-    EXPECT_EQ(SerialPortLines::open(dir.filePath(QStringLiteral("no-such-port"))), nullptr);
-    // A plain file is no serial port either.
-    EXPECT_EQ(SerialPortLines::open(dir.path()), nullptr);
+    const QString missing = dir.filePath(QStringLiteral("no-such-port"));
+    const QStringList present = SerialPortLines::presentPorts();
+    EXPECT_EQ(openFailure(missing),
+              str(S::PortMissing)
+                  .arg(missing, present.isEmpty() ? str(S::PortNoneListed)
+                                                  : present.join(QLatin1String(", "))));
+    // A folder or a plain file is no serial port either: the system's own text says so.
+    const QString file = dir.filePath(QStringLiteral("plain"));
+    QFile(file).open(QIODevice::WriteOnly);
+    for (const QString &name : {dir.path(), file}) {
+        const QString cause = openFailure(name);
+        const QString start = str(S::PortOtherError).arg(name, QString());
+        EXPECT_TRUE(cause.startsWith(start)) << cause.toStdString();
+        EXPECT_GT(cause.size(), start.size() + 3) << cause.toStdString();
+    }
+}
+
+TEST(SerialPortLines, aPortHeldByAnotherOpenIsBusy)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const QString slave = QString::fromLocal8Bit(ptsname(master));
+    {
+        std::unique_ptr<SerialPortLines> first = SerialPortLines::open(slave);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(openFailure(slave), str(S::PortBusy).arg(slave));
+    }
+    // Free again once the first holder let go.
+    EXPECT_EQ(openFailure(slave), QString());
+    close(master);
 }
 
 TEST(SerialPortLines, namesTheGroupOnlyWhereJoiningItWouldOpenThePort)

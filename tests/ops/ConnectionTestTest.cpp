@@ -8,7 +8,7 @@ TEST(TestConnection, at89s8252WithNothingConnectedPassesUnasked)
 {
     DeviceBench b(2);
 
-    TestConnection(b.link, b.window);
+    EXPECT_EQ(TestConnection(b.link, b.window).end, OpEnd::Succeeded);
 
     EXPECT_EQ(hexBytes(b.lines->bytesSent()), "AC 53 00");
     EXPECT_EQ(b.window.status[0], str(S::ConnectionOk));
@@ -50,7 +50,7 @@ TEST(TestConnection, atmega8WithNoChipClimbsTheWholeLadderAndFails)
         DeviceBench b(7);
         b.lines->ctsAnswer = [=] { return ctsStuckAsserted; };
 
-        TestConnection(b.link, b.window);
+        EXPECT_EQ(TestConnection(b.link, b.window).end, OpEnd::NoAnswer);
 
         const QByteArray check = bytesOf({0x30, 0x00, 0x00, 0x00});
         EXPECT_EQ(hexBytes(b.lines->bytesSent()),

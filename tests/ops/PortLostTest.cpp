@@ -12,21 +12,23 @@ TEST(PortLost, endsTheEraseAndTheConnectionTestWithItsOwnText)
     struct Case
     {
         const char *name;
-        void (*operation)(Link &, WindowSeam &);
+        OpResult (*operation)(Link &, WindowSeam &);
         long calls; // driver calls before the port fails
         QString notShown;
     };
     const Case cases[] = {
         {"erase before the instruction", ChipErase, 100, str(S::MemoryErased)},
         {"erase during the instruction", ChipErase, 300, str(S::MemoryErased)},
-        {"connection test", TestConnection, 150, str(S::ConnectionOk)},
+        {"connection test",
+         [](Link &link, WindowSeam &window) { return TestConnection(link, window); }, 150,
+         str(S::ConnectionOk)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RunBench b("atmega8");
         b.failAfter(c.calls);
 
-        c.operation(b.host.link, b.window());
+        EXPECT_EQ(c.operation(b.host.link, b.window()).end, OpEnd::PortLost);
 
         EXPECT_EQ(b.window().status[0], str(S::PortLost));
         EXPECT_FALSE(b.window().statusHistory0.contains(c.notShown));

@@ -1,6 +1,8 @@
 #include "sim/PortFactory.h"
 #include "link/Link.h"
+#include "link/PortOpenError.h"
 #include "link/ProgrammingState.h"
+#include "resources/StringTable.h"
 #include "sim/PersistentChip.h"
 #include "sim/SimStateFile.h"
 #include "sim/VirtualClock.h"
@@ -24,6 +26,16 @@ void writeFile(const QString &path, const QByteArray &data)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(data);
+}
+
+// The cause openPort gives for a port it cannot open; empty when it opened.
+QString openFailure(const QString &name, Clock &clock)
+{
+    try {
+        return openPort(name, clock) ? QString() : QStringLiteral("no lines");
+    } catch (const PortOpenError &e) {
+        return e.cause();
+    }
 }
 
 // A link on ports made by openPort, as the program makes them.
@@ -79,7 +91,9 @@ TEST(SimPortName, refusesMalformedNames)
     };
     VirtualClock clock;
     for (const QString &name : names)
-        EXPECT_EQ(openPort(name, clock), nullptr) << name.toStdString();
+        EXPECT_EQ(openFailure(name, clock),
+                  str(S::SimPortMalformed)
+                      .arg(name, QStringLiteral("s8252, s8253, s53, s52, s51, atmega8")));
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -144,20 +158,27 @@ TEST(SimStateFile, refusesAFileThatIsCorruptUnreadableOrAnotherChips)
     const QByteArray good = SimStateFile::encode(chip);
 
     writeFile(path, good);
-    EXPECT_NE(openPort(QStringLiteral("sim:s8253:") + path, clock), nullptr);
+    EXPECT_EQ(openFailure(QStringLiteral("sim:s8253:") + path, clock), QString());
 
     QByteArray flipped = good;
     flipped[100] = char(flipped[100] ^ 0x01);
     const QByteArray corrupt[] = {flipped, good.left(good.size() - 1), good + 'x', QByteArray()};
     for (const QByteArray &data : corrupt) {
         writeFile(path, data);
-        EXPECT_EQ(openPort(QStringLiteral("sim:s8253:") + path, clock), nullptr) << data.size();
+        EXPECT_EQ(openFailure(QStringLiteral("sim:s8253:") + path, clock),
+                  str(S::SimStateCorrupt).arg(path))
+            << data.size();
         EXPECT_EQ(readFile(path), data); // a refused file is left as it was
     }
     writeFile(path, good);
-    EXPECT_EQ(openPort(QStringLiteral("sim:s8252:") + path, clock), nullptr);
-    EXPECT_EQ(openPort(QStringLiteral("sim:s8253:") + dir.path(), clock), nullptr);
     EXPECT_EQ(
-        openPort(QStringLiteral("sim:s8253:") + dir.filePath(QStringLiteral("no/such.sim")), clock),
-        nullptr);
+        openFailure(QStringLiteral("sim:s8252:") + path, clock),
+        str(S::SimStateOtherChip).arg(path, QStringLiteral("s8253"), QStringLiteral("s8252")));
+    EXPECT_EQ(readFile(path), good);
+    // A folder cannot be read as a file, nor a file made where no folder is.
+    EXPECT_TRUE(openFailure(QStringLiteral("sim:s8253:") + dir.path(), clock)
+                    .startsWith(str(S::SimStateUnreadable).arg(dir.path(), QString())));
+    const QString nowhere = dir.filePath(QStringLiteral("no/such.sim"));
+    EXPECT_TRUE(openFailure(QStringLiteral("sim:s8253:") + nowhere, clock)
+                    .startsWith(str(S::SimStateNotCreated).arg(nowhere, QString())));
 }

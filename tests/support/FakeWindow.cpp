@@ -41,6 +41,14 @@ int FakeWindow::messageBox(const QString &title, const QString &text, Icon icon,
     return answer;
 }
 
+int FakeWindow::detailedMessageBox(const QString &title, const QString &text, const QString &detail,
+                                   Icon icon, int buttons)
+{
+    const int answer = messageBox(title, text, icon, buttons);
+    boxes.back().detail = detail;
+    return answer;
+}
+
 QString FakeWindow::openFileName()
 {
     ++openShown;

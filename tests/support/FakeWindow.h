@@ -20,6 +20,7 @@ public:
         Icon icon;
         int buttons;
         int defaultButton;
+        QString detail{}; // the unfoldable detail of a detailed box
     };
 
     void setStatusText(int panel, const QString &text) override;
@@ -29,6 +30,8 @@ public:
     void processEvents() override;
     int messageBox(const QString &title, const QString &text, Icon icon, int buttons,
                    int defaultButton = 0) override;
+    int detailedMessageBox(const QString &title, const QString &text, const QString &detail,
+                           Icon icon, int buttons) override;
     void setOpenFilter(const QString &filter) override { openFilter = filter; }
     QString openFileName() override;
     void setSaveFilter(const QString &filter) override { saveFilter = filter; }

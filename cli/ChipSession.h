@@ -1,0 +1,73 @@
+#pragma once
+
+#include "DeviceVerbs.h"
+#include "TerminalWindow.h"
+#include "link/MonotonicClock.h"
+#include "link/ProgrammingState.h"
+#include "ops/OpResult.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class Link;
+struct ChipRow;
+
+enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3, Interrupted = 130 };
+
+// The options a verb takes beyond -P, -p and -q.
+enum OptionSet : unsigned { MemoryOption = 1, ModeOption = 2, ForceOption = 4 };
+
+// A device verb's command line, checked.
+struct Invocation
+{
+    QString port;
+    const ChipRow *chip = nullptr;
+    bool eeprom = false;
+    int mode = 0;
+    bool quiet = false;
+    bool force = false;
+    QStringList arguments;
+};
+
+// One device verb's run: the state, the terminal window and the link on the opened port.
+class ChipSession
+{
+public:
+    ChipSession(const VerbCall &call, const Invocation &invocation);
+    ~ChipSession();
+
+    // Opens the port as the window does and puts the chip's row in force; false after it
+    // has said why not.
+    bool open(TerminalWindow::Options options = {});
+    // The exit code of an operation's end; says what went wrong on standard error.
+    int finish(const OpResult &result);
+    // After an error thrown out of an operation: the lines left idle, as far as the port lets.
+    void releaseLines();
+
+    Link &link() { return *link_; }
+    TerminalWindow &window() { return *window_; }
+    ProgrammingState &state() { return state_; }
+
+private:
+    const VerbCall &call_;
+    const Invocation &invocation_;
+    MonotonicClock ownClock_;
+    Clock &clock_;
+    ProgrammingState state_;
+    std::unique_ptr<TerminalWindow> window_;
+    std::unique_ptr<Link> link_;
+};
+
+// Parses, then runs the body, which opens the port, with a signal guard around it. Errors
+// thrown by the body (a file that cannot be read or written) end it with exit 1 and their
+// own text. `check` adds the verb's own usage errors.
+int runOnChip(const VerbCall &call, unsigned optionSet,
+              const std::function<int(const Invocation &, ChipSession &)> &body,
+              const std::function<QString(const Invocation &)> &check = {});
+
+// "AT89S52" of "AT89S52 (8K)": the chip as messages name it.
+QString chipName(const ChipRow &row);
+QString hexByte(quint8 byte);    // "0F"
+QString hexAddress(int address); // "01A0"

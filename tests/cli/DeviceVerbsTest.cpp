@@ -1,0 +1,442 @@
+#include "cli/Zir.h"
+#include "link/SerialPortLines.h"
+#include "resources/StringTable.h"
+#include "sim/SimChip.h"
+#include "sim/SimStateFile.h"
+#include "sim/VirtualClock.h"
+#include "tests/files/FileTestHelpers.h"
+
+#include <QTextStream>
+#include <csignal>
+
+namespace {
+
+// Lines that forward to a chip the test keeps, so that it can be seen after zir has closed
+// the port. They note the last levels set and can raise a signal after a number of calls,
+// as a Ctrl-C in the middle of a run would.
+class BorrowedChip : public SerialLines
+{
+public:
+    BorrowedChip(SimChip &chip, long signalAfter, bool &dtr, bool &rts)
+        : chip_(chip), signalAfter_(signalAfter), dtr_(dtr), rts_(rts)
+    {
+    }
+    void setDtr(bool asserted) override
+    {
+        count();
+        dtr_ = asserted;
+        chip_.setDtr(asserted);
+    }
+    void setRts(bool asserted) override
+    {
+        count();
+        rts_ = asserted;
+        chip_.setRts(asserted);
+    }
+    bool cts() override
+    {
+        count();
+        return chip_.cts();
+    }
+
+private:
+    void count()
+    {
+        if (--signalAfter_ == 0)
+            std::raise(SIGINT);
+    }
+
+    SimChip &chip_;
+    long signalAfter_;
+    bool &dtr_, &rts_;
+};
+
+struct ZirResult
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// zir in-process on one simulated chip in virtual time.
+struct ZirBench
+{
+    explicit ZirBench(ChipModel model) : chip(model, clock)
+    {
+        environment.clock = &clock;
+        environment.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
+            openedNames << name;
+            return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts);
+        };
+    }
+
+    ZirResult zir(const QStringList &arguments)
+    {
+        ZirResult run{-1, {}, {}};
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.exitCode = runZir(arguments, out, err, environment);
+        out.flush();
+        err.flush();
+        return run;
+    }
+
+    QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    SimChip chip;
+    ZirEnvironment environment;
+    QStringList openedNames;
+    long signalAfter = 0; // 0: no signal
+    bool dtr = true, rts = false;
+};
+
+QString str8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+
+TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
+{
+    ZirBench b(ChipModel::AT89S52);
+    writeTestFile(b.file("in.bin"), "abc");
+    const QString in = b.file("in.bin");
+    const struct
+    {
+        QStringList arguments;
+        QString message;
+    } cases[] = {
+        {{"test", "-p", "s52"}, str(S::ZirNeedsPort).arg("test")},
+        {{"erase", "-P", "sim:s52"}, str(S::ZirNeedsChip).arg("erase")},
+        {{"test", "-P", "sim:s52", "-p", "S52"}, str(S::ZirUnknownChip).arg("test", "S52")},
+        {{"test", "-P", "sim:s52", "--chip=at89s52"},
+         str(S::ZirUnknownChip).arg("test", "at89s52")},
+        {{"test", "-P"}, str(S::ZirOptionNeedsValue).arg("test", "-P")},
+        {{"test", "--port=", "-p", "s52"}, str(S::ZirOptionNeedsValue).arg("test", "--port")},
+        {{"test", "-P", "x", "-p", "s52", "--verbose"},
+         str(S::ZirUnknownOption).arg("test", "--verbose")},
+        {{"test", "-P", "x", "-p", "s52", "--quiet=yes"},
+         str(S::ZirUnknownOption).arg("test", "--quiet=yes")},
+        {{"erase", "-P", "x", "-p", "s52", "-m", "flash"},
+         str(S::ZirOptionNotHere).arg("erase", "-m")},
+        {{"read", "-P", "x", "-p", "s52", "--mode", "rapida", "o.bin"},
+         str(S::ZirOptionNotHere).arg("read", "--mode")},
+        {{"test", "-P", "x", "-p", "s52", "extra"},
+         str(S::ZirWrongArguments).arg("test", "test -P PORT -p CHIP")},
+        {{"program", "-P", "x", "-p", "s52"},
+         str(S::ZirWrongArguments)
+             .arg("program",
+                  "program -P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] "
+                  "FILE")},
+        {{"read", "-P", "x", "-p", "s52", "-m", "ram", "o.bin"},
+         str(S::ZirUnknownMemory).arg("read", "ram")},
+        {{"read", "-P", "x", "-p", "s53", "-m", "eeprom", "o.bin"},
+         str(S::ZirNoEeprom).arg("read", "AT89S53")},
+        {{"program", "-P", "x", "-p", "s8252", "--mode", "turbo", in},
+         str(S::ZirUnknownMode).arg("program", "turbo")},
+        {{"program", "-P", "x", "-p", "atmega8", "--mode", "diferencial", in},
+         str(S::ZirNoDiferencial).arg("program", "ATMEGA8/85X5")},
+        {{"ports", "-q"}, str(S::ZirWrongArguments).arg("ports", "ports")},
+        {{"lock", "-P", "x", "-p", "s52", "read"}, str(S::ZirNoLockRead).arg("AT89S52")},
+        {{"lock", "-P", "x", "-p", "s8252", "write", "4"}, str(S::ZirBadLockLevel).arg("4")},
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "0xFCC"},
+         str(S::ZirBadByte).arg("lock", "0xFCC")},
+        {{"lock", "-P", "x", "-p", "atmega8", "--force", "write", "0xFC"},
+         str(S::ZirOptionNotHere).arg("lock", "--force")},
+        {{"lock", "-P", "x", "-p", "atmega8", "erase"},
+         str(S::ZirWrongArguments).arg("lock", "lock -P PORT -p CHIP read | write VALUE")},
+        {{"fuse", "-P", "x", "-p", "s53", "read"}, str(S::ZirNoFuses).arg("fuse", "AT89S53")},
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "0xE1"},
+         str(S::ZirWrongArguments)
+             .arg("fuse", "fuse -P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE")},
+        {{"fuse", "-P", "x", "-p", "s8253", "write", "0xE1", "0xD9"},
+         str(S::ZirWrongArguments)
+             .arg("fuse", "fuse -P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE")},
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "E1", "g9"},
+         str(S::ZirBadByte).arg("fuse", "g9")},
+        // RSTDISBL programmed (bit 7 of the high byte at 0) takes the chip away for good.
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "0xE1", "0x59"},
+         str(S::ZirResetDisableRefused).arg("0x59")},
+    };
+    for (const auto &c : cases) {
+        const ZirResult run = b.zir(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(run.err, c.message + '\n');
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_TRUE(b.openedNames.isEmpty());
+}
+
+TEST(ZirUsage, optionsGoAnywhereAndThePortFallsBackToZirPort)
+{
+    ZirBench b(ChipModel::ATmega8);
+    b.environment.portVariable = QStringLiteral("sim:from-environment");
+    EXPECT_EQ(b.zir({"test", "-p", "atmega8"}).exitCode, 0);
+    EXPECT_EQ(b.zir({"test", "-p", "atmega8", "-P", "given"}).exitCode, 0);
+    EXPECT_EQ(b.zir({"--port=long", "test", "-p", "atmega8"}).exitCode, 2); // the verb first
+    EXPECT_EQ(b.zir({"test", "--chip", "atmega8", "--port=long", "-q"}).exitCode, 0);
+    EXPECT_EQ(b.openedNames, QStringList({"sim:from-environment", "given", "long"}));
+}
+
+TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
+{
+    const struct
+    {
+        ChipModel model;
+        const char *chip;
+        int exitCode;
+        const char *out;
+        QString err;
+    } cases[] = {
+        {ChipModel::ATmega8, "atmega8", 0,
+         "Conexão OK\nRespondeu: ATmega8 (assinatura 1E 93 07).\n", ""},
+        {ChipModel::AT89S8253, "s8253", 0,
+         "Conexão OK\nRespondeu: AT89S8253 (assinatura 1E 73 FF).\n", ""},
+        {ChipModel::AT89S51, "s51", 0, "Conexão OK\nRespondeu: AT89S51 (assinatura 1E 51 06).\n",
+         ""},
+        // Same instructions, another chip: said, and not taken for the one given.
+        {ChipModel::AT89S52, "s51", 1, "",
+         str8("Respondeu: AT89S52 (assinatura 1E 52 06).\n") +
+             str(S::ZirChipMismatch).arg("AT89S51") + '\n'},
+        {ChipModel::AT89S8252, "s8252", 0,
+         "Conexão OK\nO AT89S8252 não tem instrução de assinatura: não há como saber que chip "
+         "respondeu.\n",
+         ""},
+        // An AT89S8252 does not decode the ATmega8's instructions: no answer at all.
+        {ChipModel::AT89S8252, "atmega8", 1, "", str(S::CommError) + '\n'},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chip);
+        ZirBench b(c.model);
+        const ZirResult run = b.zir({"test", "-P", "sim", "-p", c.chip});
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, str8(c.out));
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(b.dtr); // released: DTR clear, RTS set
+        EXPECT_TRUE(b.rts);
+    }
+}
+
+TEST(ZirErase, erasesAndSaysSo)
+{
+    ZirBench b(ChipModel::AT89S8253);
+    b.chip.flash().fill('\x12');
+    const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s8253"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, str(S::MemoryErased) + '\n');
+    EXPECT_EQ(run.err, QString());
+    EXPECT_EQ(b.chip.flash(), QByteArray(12288, '\xFF'));
+}
+
+TEST(ZirProgram, programsVerifiesAndReadsBackTheSameBytes)
+{
+    ZirBench b(ChipModel::ATmega8);
+    const QByteArray image = randomBytes(700, 3);
+    writeTestFile(b.file("in.bin"), image);
+
+    ZirResult run = b.zir({"program", "-P", "sim", "-p", "atmega8", b.file("in.bin")});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, str(S::Done) + '\n');
+    EXPECT_EQ(run.err, QString()); // not a terminal: nothing but the result
+    EXPECT_EQ(b.chip.flash().left(700), image);
+
+    run = b.zir({"program", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file("in.bin")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, str(S::EepromTooSmall) + '\n');
+    EXPECT_EQ(b.chip.eeprom(), QByteArray(512, '\xFF'));
+
+    run = b.zir({"read", "-P", "sim", "-p", "atmega8", b.file("out.bin")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(readTestFile(b.file("out.bin")), b.chip.flash());
+
+    run = b.zir({"program", "-P", "sim", "-p", "atmega8", b.file("none.bin")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, str(S::ZirNoSuchFile).arg("program", b.file("none.bin")) + '\n');
+}
+
+TEST(ZirProgram, aCellThatWillNotProgramIsNamedWithBothBytesAndExitsThree)
+{
+    ZirBench b(ChipModel::AT89S52);
+    b.chip.setStuckCell(SimChip::Memory::Flash, 0x123);
+    b.chip.flash()[0x123] = '\x00'; // the erase still clears it
+    QByteArray image(0x200, '\x5A');
+    writeTestFile(b.file("in.bin"), image);
+
+    const ZirResult run = b.zir({"program", "-P", "sim", "-p", "s52", b.file("in.bin")});
+
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err,
+              str(S::WriteFailed) + '\n' + str(S::ZirVerifyFailed).arg("0123", "5A", "FF") + '\n');
+    EXPECT_FALSE(b.dtr);
+    EXPECT_TRUE(b.rts);
+}
+
+TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
+{
+    ZirBench b(ChipModel::AT89S8253);
+    QByteArray image = randomBytes(300, 5);
+    b.chip.eeprom().replace(0, image.size(), image);
+    writeTestFile(b.file("same.bin"), image);
+    for (int i = 0; i < 12; ++i)
+        image[10 * i + 1] = char(~image[10 * i + 1]);
+    writeTestFile(b.file("other.bin"), image);
+
+    ZirResult run =
+        b.zir({"compare", "-P", "sim", "-p", "s8253", "-m", "eeprom", b.file("same.bin")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, str(S::DataIdentical) + '\n');
+
+    run = b.zir({"compare", "-P", "sim", "-p", "s8253", "-m", "eeprom", b.file("other.bin")});
+    EXPECT_EQ(run.exitCode, 3);
+    QString expected = "12 bytes diferentes\n" + str(S::ZirDifferencesHeading) + '\n';
+    for (int i = 0; i < 10; ++i) {
+        const int at = 10 * i + 1;
+        expected += QStringLiteral("0x%1    %2       %3\n")
+                        .arg(at, 4, 16, QLatin1Char('0'))
+                        .arg(quint8(image[at]), 2, 16, QLatin1Char('0'))
+                        .arg(quint8(b.chip.eeprom()[at]), 2, 16, QLatin1Char('0'))
+                        .toUpper()
+                        .replace("0X", "0x");
+    }
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, str(S::FileHasDifferences) + '\n');
+
+    // The flash is another memory: there the same file differs everywhere it is not 0xFF.
+    run = b.zir({"compare", "-P", "sim", "-p", "s8253", b.file("same.bin")});
+    EXPECT_EQ(run.exitCode, 3);
+}
+
+TEST(ZirInterrupt, endsTheRunReleasesTheLinesClaimsNothingAndExits130)
+{
+    // A signal during programming-mode entry comes before the run clears the cancel flag; it
+    // must still stop the run. Later ones come in the middle of the writing.
+    for (long calls : {20L, 30000L, 90000L}) {
+        SCOPED_TRACE(calls);
+        ZirBench b(ChipModel::AT89S52);
+        const QByteArray image = randomBytes(2000, 7);
+        writeTestFile(b.file("in.bin"), image);
+        b.signalAfter = calls;
+
+        const ZirResult run = b.zir({"program", "-P", "sim", "-p", "s52", b.file("in.bin")});
+
+        EXPECT_EQ(run.exitCode, 130);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, str(S::ZirInterrupted) + '\n');
+        EXPECT_FALSE(b.dtr);
+        EXPECT_TRUE(b.rts);
+        EXPECT_NE(b.chip.flash().left(2000), image);
+    }
+    // Afterwards a signal is no longer caught by zir.
+    struct sigaction now = {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath(QStringLiteral("ttyUSB9"));
+    const QStringList present = SerialPortLines::presentPorts();
+    const struct
+    {
+        QString port;
+        QString message;
+    } cases[] = {
+        {missing, str(S::PortMissing)
+                      .arg(missing, present.isEmpty() ? str(S::PortNoneListed)
+                                                      : present.join(QLatin1String(", ")))},
+        {QStringLiteral("sim:s99"),
+         str(S::SimPortMalformed)
+             .arg(QStringLiteral("sim:s99"),
+                  QStringLiteral("s8252, s8253, s53, s52, s51, atmega8"))},
+    };
+    for (const auto &c : cases) {
+        ZirResult run{-1, {}, {}};
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.exitCode = runZir({"erase", "-P", c.port, "-p", "s52"}, out, err);
+        err.flush();
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "zir: " + c.message + '\n');
+    }
+}
+
+TEST(ZirLockAndFuse, readAndWriteTheBytesInHexWithTheProgrammedBitsNamed)
+{
+    ZirBench b(ChipModel::ATmega8);
+    ZirResult run = b.zir({"fuse", "-P", "sim", "-p", "atmega8", "read"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "Fuse baixo: 0xE1 (programados: SUT0 CKSEL3 CKSEL2 CKSEL1)\n"
+                       "Fuse alto: 0xD9 (programados: SPIEN BOOTSZ1 BOOTSZ0)\n");
+
+    run = b.zir({"fuse", "-P", "sim", "-p", "atmega8", "write", "0xE4", "C9"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, str(S::FuseWritten) + '\n');
+    EXPECT_EQ(b.chip.fuseLow(), 0xE4);
+    EXPECT_EQ(b.chip.fuseHigh(), 0xC9);
+
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0xFC"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(b.chip.lockBits() & 0x3F, 0x3C);
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "read"});
+    EXPECT_EQ(run.out, "Lock: 0xFC (programados: LB2 LB1)\n");
+
+    // Programmed lock bits come back only with an erase: a write of 1s does not take.
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0xFF"});
+    EXPECT_EQ(run.exitCode, 3);
+    EXPECT_EQ(run.out, QString());
+    EXPECT_EQ(run.err,
+              str(S::LockNotTaken) + '\n' + str(S::ZirBitsNotTaken).arg("FF", "FC") + '\n');
+}
+
+TEST(ZirLockAndFuse, resetDisableIsWrittenOnlyWithForce)
+{
+    ZirBench b(ChipModel::ATmega8);
+    ZirResult run = b.zir({"fuse", "-P", "sim", "-p", "atmega8", "write", "0xE1", "0x59"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(b.openedNames.isEmpty());
+    EXPECT_EQ(b.chip.fuseHigh(), 0xD9);
+
+    run = b.zir({"fuse", "--force", "-P", "sim", "-p", "atmega8", "write", "0xE1", "0x59"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(b.chip.fuseHigh(), 0x59);
+    // The window's own question was shown and answered Yes for the user.
+    EXPECT_EQ(run.err, str(S::ResetDisableQuestion) + '\n');
+}
+
+TEST(ZirLockAndFuse, theAt89sChipsTakeALockLevelAndTheAt89s8253ItsUserFuses)
+{
+    ZirBench s52(ChipModel::AT89S52);
+    ZirResult run = s52.zir({"lock", "-P", "sim", "-p", "s52", "write", "3"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, str(S::LockWritten) + '\n');
+    EXPECT_EQ(s52.chip.lockBits() & 0x07, 0x00);
+
+    ZirBench s8253(ChipModel::AT89S8253);
+    run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "write", "0x05"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(s8253.chip.userFuses() & 0x0F, 0x05);
+    run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "read"});
+    EXPECT_EQ(run.out, "Fuse: 0x05\n");
+}
+
+TEST(ZirPorts, listsEachPortPresentOnOneLineAndOpensNone)
+{
+    ZirBench b(ChipModel::ATmega8);
+    const ZirResult run = b.zir({"ports"});
+    EXPECT_EQ(run.exitCode, 0);
+    QStringList names;
+    for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 5)
+            << line.toStdString(); // name, device, description, maker, USB ids
+        names << fields[0];
+    }
+    EXPECT_EQ(names, SerialPortLines::presentPorts());
+    EXPECT_EQ(run.err, names.isEmpty() ? str(S::ZirNoPortsPresent) + '\n' : QString());
+    EXPECT_TRUE(b.openedNames.isEmpty());
+}
