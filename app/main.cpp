@@ -1,6 +1,8 @@
 #include "ApplicationTitle.h"
 #include "Glyphs.h"
+#include "OtherWindows.h"
 #include "UPelko.h"
+#include "windows/USplash.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -8,8 +10,15 @@
 
 int main(int argc, char *argv[])
 {
-    // The splash window comes up here, before anything else.
+    // A desktop scale factor grows every window alike; a larger font DPI is met by the layout.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    // On screen before anything else: the start-up below, a command-line run included,
+    // blocks the event loop.
+    TSplash splash;
+    splash.showNow();
+
     app.setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
     app.setWindowIcon(applicationIcon());
 
@@ -20,8 +29,8 @@ int main(int argc, char *argv[])
         app.installTranslator(&qtTexts);
 
     TForm1 form; // the whole start-up
-    // The help, wiring-diagram, hex-editor and port windows are created here, hidden;
-    // then the splash window goes.
+    createOtherWindows(form);
+    splash.hide();
     form.show();
     return app.exec();
 }
