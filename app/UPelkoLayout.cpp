@@ -1,10 +1,10 @@
 // The main window's layout: what a form file would hold. Handlers live in UPelko.cpp.
 #include "UPelko.h"
 
-#include "ops/ChipTable.h"
 #include "DialogFilter.h"
 #include "Glyphs.h"
 #include "StatusPanel.h"
+#include "ops/ChipTable.h"
 #include "resources/StringTable.h"
 
 #include <QApplication>
@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 
@@ -366,25 +367,25 @@ QWidget *TForm1::buildBottomRow()
     return row;
 }
 
-// A plain row of panels: QStatusBar's own spacing would cost the fixed client area rows.
+// The status row sits inside the fixed client area, as its last row.
 QWidget *TForm1::buildStatusBar()
 {
-    auto *bar = new QWidget;
+    auto *bar = new QStatusBar;
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 1, 0, 0);
-    layout->setSpacing(2);
+    bar->setSizeGripEnabled(false);
+    const S names[] = {S::AccStatusState, S::AccStatusProgress, S::AccStatusPort};
     for (int i = 0; i < 3; ++i) {
         // A port name is told apart by its end ("…ttyUSB1"), the other texts by their start.
         panels_[i] = i == 2 ? new StatusPanel(Qt::AlignHCenter, Qt::ElideLeft, bar)
                             : new StatusPanel(Qt::AlignLeft, Qt::ElideRight, bar);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->setAccessibleName(str(names[i]));
     }
     panels_[0]->setFixedWidth(kPanelWidths[0]);
     panels_[1]->setFixedWidth(kPanelWidths[1]);
-    layout->addWidget(panels_[0]);
-    layout->addWidget(panels_[1]);
-    layout->addWidget(panels_[2], 1);
+    bar->addWidget(panels_[0]);
+    bar->addWidget(panels_[1]);
+    bar->addWidget(panels_[2], 1);
     return bar;
 }
 
@@ -472,6 +473,10 @@ void TForm1::applyTexts()
     for (const BoxPlace &place : kFuseAvrBoxes)
         label(place);
     button(QStringLiteral("BitBtnCancela"))->setToolTip(str(S::CancelHint));
+    // Controls whose text does not say what they are get a name for assistive tools.
+    button(QStringLiteral("BitBtnCancela"))->setAccessibleName(str(S::CancelHint));
+    gauge_->setAccessibleName(str(S::AccGauge));
+    findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setAccessibleName(str(S::AccLockLevel));
     setStatusText(0, str(S::Ready));
     fitFontToClientArea();
 }
