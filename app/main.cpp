@@ -10,8 +10,11 @@
 
 int main(int argc, char *argv[])
 {
-    // A desktop scale factor grows every window alike; a larger font DPI is met by the layout.
+    // A desktop scale factor grows every window alike. Of a font DPI Qt takes whole steps
+    // (192 DPI doubles everything); the layout grows by the rest (designScale).
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
     // On screen before anything else: the start-up below, a command-line run included,
