@@ -7,7 +7,8 @@
 #include <deque>
 #include <vector>
 
-// Answers the modal message boxes the window shows, as a user would, and notes them.
+// Answers the modal message boxes the window shows, as a user would, and notes them; a file
+// dialog gets the next of fileNames typed in, or is cancelled when none is left.
 class ModalBoxes : public QObject
 {
 public:
@@ -22,6 +23,7 @@ public:
 
     std::vector<Seen> seen;
     std::deque<QMessageBox::StandardButton> answers; // default: the box's default button
+    std::deque<QString> fileNames;
 
 private:
     void answer();
