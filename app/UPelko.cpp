@@ -8,6 +8,9 @@
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
 #include "ops/ConvertCommands.h"
+#include "ops/LockFuseBits.h"
+#include "ops/ProgramAndVerify.h"
+#include "ops/ReadAndCompare.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
 
@@ -16,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +34,17 @@ namespace {
 
 constexpr int kStartPauseMs = 800;
 constexpr int kStartHalfClockUs = 5;
+constexpr int kProgressPaintIntervalMs = 33;
+
+// The message for a chip name on the command line that names no chip.
+QString usageText(const QString &programPath)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    return str(S::UsageHeading) + crlf + crlf + QFileInfo(programPath).fileName() +
+           QStringLiteral(" [") + str(S::UsageChip) + QStringLiteral("] [") + str(S::UsageFile) +
+           QStringLiteral("]") + crlf + crlf + QStringLiteral("-> ") + str(S::UsageChipLine) +
+           crlf + QStringLiteral("-> ") + str(S::UsageFileLine) + crlf;
+}
 
 QMessageBox::Icon qtIcon(WindowSeam::Icon icon)
 {
@@ -70,13 +85,17 @@ class TForm1::BusyScope
 public:
     explicit BusyScope(TForm1 &form) : form_(form)
     {
-        if (form_.busy_++ == 0)
+        if (form_.busy_++ == 0) {
             form_.setChoicesEnabled(false);
+            form_.setProgressPainting(false);
+        }
     }
     ~BusyScope()
     {
-        if (--form_.busy_ == 0)
+        if (--form_.busy_ == 0) {
             form_.setChoicesEnabled(true);
+            form_.setProgressPainting(true);
+        }
     }
     BusyScope(const BusyScope &) = delete;
     BusyScope &operator=(const BusyScope &) = delete;
@@ -90,6 +109,7 @@ TForm1::TForm1(const StartOptions &options, QWidget *parent)
       settingsPath_(options.settingsPath.isEmpty()
                         ? SettingsFile::besideExecutable(QCoreApplication::applicationFilePath())
                         : options.settingsPath),
+      arguments_(options.arguments),
       link_(state_, clock_, *this,
             options.opener ? options.opener : PortOpener([this](const QString &name) {
                 return openPort(name, clock_);
@@ -114,9 +134,20 @@ constexpr HandlerEntry kHandlers[] = {
     {"RadioButton1", &TForm1::RadioButtonClick},
     {"RadioButton2", &TForm1::RadioButtonClick},
     {"BitBtnCancela", &TForm1::BitBtnCancelaClick},
+    {"BitBtnGravar", &TForm1::BitBtnGravarClick},
+    {"BitBtn2", &TForm1::BitBtn2Click},
+    {"BitBtn3", &TForm1::BitBtn3Click},
     {"BitBtn9", &TForm1::BitBtn9Click},
     {"BitBtn7", &TForm1::BitBtn7Click},
     {"BitBtn11", &TForm1::BitBtn11Click},
+    // Lock and fuse bits.
+    {"BitBtn10", &TForm1::BitBtn10Click},
+    {"BitBtn6", &TForm1::BitBtn6Click},
+    {"BitBtn5", &TForm1::BitBtn5Click},
+    {"BitBtn4", &TForm1::BitBtn4Click},
+    {"BitBtn1", &TForm1::BitBtn1Click},
+    {"BitBtn12", &TForm1::BitBtn12Click},
+    {"BitBtn13", &TForm1::BitBtn13Click},
     {"menuAT89S8252", &TForm1::menuAT89S8252Click},
     {"menuAT89S8253", &TForm1::menuAT89S8253Click},
     {"menuAT89S53", &TForm1::menuAT89S53Click},
@@ -181,7 +212,28 @@ void TForm1::FormCreate()
     }
     applyTexts();
     clock_.sleepMs(kStartPauseMs);
-    // The command-line start comes here: it may program a chip before the window shows.
+    commandLineStart(arguments_);
+}
+
+// A chip name and a file on the command line: the chip is chosen as its menu entry would
+// choose it, and the file is programmed at once, before the other windows exist.
+void TForm1::commandLineStart(const QStringList &arguments)
+{
+    const QString chipName = arguments.value(1);
+    if (!chipName.isEmpty()) {
+        if (const ChipRow *row = chipByCommandLineName(chipName))
+            runGuarded(*this, [this, row] { chooseChip(*row); });
+        else
+            messageBox(QCoreApplication::applicationName(), usageText(arguments.value(0)),
+                       Icon::NoIcon, Ok);
+    }
+    const QString fileName = arguments.value(2);
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return;
+    state_.pendingFile = fileName;
+    show();
+    messageBox(str(S::TitleWarning), str(S::ResetPrompt), Icon::Warning, Ok);
+    button(QStringLiteral("BitBtnGravar"))->click();
 }
 
 bool TForm1::FormCloseQuery()
@@ -322,6 +374,22 @@ void TForm1::BitBtnCancelaClick()
     state_.cancel = true;
 }
 
+void TForm1::BitBtnGravarClick()
+{
+    setFocus();
+    runDeviceOperation([this] { ProgramAndVerify(link_, *this); });
+}
+
+void TForm1::BitBtn2Click()
+{
+    runDeviceOperation([this] { ReadToFile(link_, *this); });
+}
+
+void TForm1::BitBtn3Click()
+{
+    runDeviceOperation([this] { CompareWithFile(link_, *this); });
+}
+
 void TForm1::BitBtn9Click()
 {
     runDeviceOperation([this] { ChipErase(link_, *this); });
@@ -331,6 +399,45 @@ void TForm1::BitBtn11Click()
 {
     runDeviceOperation([this] { TestConnection(link_, *this); });
 }
+
+// ---- lock and fuse bits -------------------------------------------------------------
+
+void TForm1::BitBtn10Click()
+{
+    runDeviceOperation([this] { WriteLock89S(link_, *this); });
+}
+
+void TForm1::BitBtn6Click()
+{
+    runDeviceOperation([this] { ReadLockAvr(link_, *this); });
+}
+
+void TForm1::BitBtn5Click()
+{
+    runDeviceOperation([this] { WriteLockAvr(link_, *this); });
+}
+
+void TForm1::BitBtn4Click()
+{
+    runDeviceOperation([this] { ReadFuseAvr(link_, *this); });
+}
+
+void TForm1::BitBtn1Click()
+{
+    runDeviceOperation([this] { WriteFuseAvr(link_, *this); });
+}
+
+void TForm1::BitBtn12Click()
+{
+    runDeviceOperation([this] { ReadFuse8253(link_, *this); });
+}
+
+void TForm1::BitBtn13Click()
+{
+    runDeviceOperation([this] { WriteFuse8253(link_, *this); });
+}
+
+// ---- tools --------------------------------------------------------------------------
 
 void TForm1::HEXBIN1Click()
 {
@@ -365,9 +472,26 @@ void TForm1::setGaugePosition(int position)
     gauge_->setValue(position);
 }
 
+// A run changes the gauge and the texts at every byte; painting them each time would cost
+// more than the chip's own delays under X. They are painted some 30 times a second instead,
+// and once more when the run ends; events are still processed at every call.
 void TForm1::processEvents()
 {
+    if (busy_ == 0 || paintClock_.elapsed() < kProgressPaintIntervalMs) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    setProgressPainting(true);
     QCoreApplication::processEvents();
+    setProgressPainting(false);
+}
+
+void TForm1::setProgressPainting(bool on)
+{
+    gauge_->setUpdatesEnabled(on);
+    for (StatusPanel *panel : panels_)
+        panel->setUpdatesEnabled(on);
+    paintClock_.restart();
 }
 
 int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons,

@@ -6,7 +6,9 @@
 #include "link/ProgrammingState.h"
 #include "seams/WindowSeam.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QStringList>
 #include <memory>
 
 class QAbstractButton;
@@ -30,6 +32,8 @@ struct StartOptions
     QString settingsPath;
     Clock *clock = nullptr;
     PortOpener opener;
+    // The process's command line, program name first; empty for no command-line start.
+    QStringList arguments;
 };
 
 // The auxiliary windows the main window's entries open, created after it (createOtherWindows).
@@ -94,9 +98,20 @@ public slots:
     void RadioButtonClick();
     void ApplyMemorySelection();
     void BitBtnCancelaClick();
+    void BitBtnGravarClick();
+    void BitBtn2Click();
+    void BitBtn3Click();
     void BitBtn7Click();
     void BitBtn9Click();
     void BitBtn11Click();
+    // Lock and fuse bits.
+    void BitBtn10Click();
+    void BitBtn6Click();
+    void BitBtn5Click();
+    void BitBtn4Click();
+    void BitBtn1Click();
+    void BitBtn12Click();
+    void BitBtn13Click();
     void HEXBIN1Click();
     void BINHEX1Click();
     void Timer1Timer();
@@ -134,6 +149,7 @@ private:
     void buildMenus();
     void buildDialogs();
     void FormCreate();
+    void commandLineStart(const QStringList &arguments);
     void applyTexts();
     void fitFontToClientArea();
     void fixClientArea();
@@ -146,6 +162,7 @@ private:
     void chooseMode(int mode);
     void setBitGroup(const char *groupName, bool enabled);
     void setChoicesEnabled(bool enabled);
+    void setProgressPainting(bool on);
     template <typename Operation> void runDeviceOperation(Operation &&operation);
     // Unsaved edits in the hex editor are saved or dropped by the user's answer first.
     bool otherWindowsAgreeToClose();
@@ -156,11 +173,13 @@ private:
     MonotonicClock ownClock_;
     Clock &clock_;
     QString settingsPath_;
+    QStringList arguments_;
     ProgrammingState state_;
     std::unique_ptr<SettingsFile> settings_;
     Link link_;
     int busy_ = 0;
     OtherWindows windows_;
+    QElapsedTimer paintClock_;
 
     StatusPanel *panels_[3] = {};
     QProgressBar *gauge_ = nullptr;

@@ -31,7 +31,9 @@ int main(int argc, char *argv[])
                      QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTexts);
 
-    TForm1 form; // the whole start-up
+    StartOptions options;
+    options.arguments = QCoreApplication::arguments();
+    TForm1 form(options); // the whole start-up, a command-line run included
     createOtherWindows(form);
     splash.hide();
     form.show();

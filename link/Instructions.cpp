@@ -72,7 +72,69 @@ constexpr TargetInstructions kTargets[] = {
      kErase4},
 };
 
+// Lock and fuse bits. Fields: AT89S lock write and its levels 1..3; ATmega8 lock write and
+// read; fuse low and high write, low and high read; AT89S8253 user fuse write and read; wait
+// after each write (ms); fixed fuse high bits; RESET-disable fuse high bit; locked echo.
+constexpr Instruction kLockMode3 = {3, {C(0xAC), F(Field::Value), C(0x00)}};
+constexpr Instruction kLockMode4 = {4, {C(0xAC), F(Field::Value), C(0x00), C(0x00)}};
+constexpr Instruction kRead(quint8 op, quint8 b1 = 0x00)
+{
+    return {4, {C(op), C(b1), C(0x00), C(0x00)}};
+}
+// clang-format off
+constexpr BitInstructions kNoBits = {
+    kNone, {},
+    kNone, kNone,
+    kNone, kNone, kNone, kNone,
+    kNone, kNone,
+    0, 0, 0, -1};
+// Each level programs one more of LB1..LB3, counted from the top bit of the mode byte.
+constexpr BitInstructions k89S8252Bits = {
+    kLockMode3, {{1, {0x67}}, {1, {0x27}}, {1, {0x07}}},
+    kNone, kNone,
+    kNone, kNone, kNone, kNone,
+    kNone, kNone,
+    50, 0, 0, -1};
+// One instruction per lock mode. In lock modes 3 and 4 the chip hides its signature but still
+// echoes 0x69 to Programming Enable.
+constexpr BitInstructions k89S5xBits = {
+    kLockMode4, {{2, {0xE0, 0xE1}}, {3, {0xE0, 0xE1, 0xE2}}, {4, {0xE0, 0xE1, 0xE2, 0xE3}}},
+    kNone, kNone,
+    kNone, kNone, kNone, kNone,
+    kNone, kNone,
+    50, 0, 0, 0x69};
+constexpr BitInstructions k89S8253Bits = {
+    kLockMode4, {{1, {0xE6}}, {1, {0xE5}}, {1, {0xE3}}},
+    kNone, kNone,
+    kNone, kNone, kNone, kNone,
+    {4, {C(0xAC), F(Field::ValueOr, 0x10), C(0x00), C(0x00)}}, kRead(0x21),
+    50, 0, 0, -1};
+// Bits 6 and 7 of the lock byte are always sent as 1. A fuse or lock write takes up to 4.5 ms
+// on the ATmega8; an instruction sent meanwhile may be lost or misprogram. SPIEN cannot be
+// changed in serial programming mode; a programmed RSTDISBL makes RESET an I/O pin.
+constexpr BitInstructions kMegaBits = {
+    kNone, {},
+    {4, {C(0xAC), C(0xE0), C(0x00), F(Field::ValueOr, 0xC0)}}, kRead(0x58),
+    {4, {C(0xAC), C(0xA0), C(0x00), F(Field::Value)}},
+    {4, {C(0xAC), C(0xA8), C(0x00), F(Field::Value)}},
+    kRead(0x50), kRead(0x58, 0x08),
+    kNone, kNone,
+    5, 0x20, 0x80, -1};
+// clang-format on
+
+constexpr const BitInstructions *kBits[] = {
+    &kNoBits,      &k89S8252Bits, &k89S8252Bits, &k89S5xBits,
+    &k89S8253Bits, &k89S8253Bits, &kMegaBits,    &kMegaBits,
+};
+
 } // namespace
+
+const BitInstructions &bitInstructionsFor(int targetCode)
+{
+    if (targetCode < 1 || targetCode > 7)
+        return *kBits[0];
+    return *kBits[targetCode];
+}
 
 const TargetInstructions &instructionsFor(int targetCode)
 {
@@ -105,6 +167,8 @@ quint8 encodeByte(ByteRule rule, int address, quint8 value)
         return quint8((w & 0xFF) & rule.base);
     case Field::Value:
         return value;
+    case Field::ValueOr:
+        return quint8(rule.base | value);
     }
     return 0;
 }

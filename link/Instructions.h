@@ -18,6 +18,7 @@ enum class Field : quint8 {
     WordHiMasked, // (w >> 8) & base
     WordLoMasked, // (w & 0xFF) & base
     Value,        // the byte to write
+    ValueOr,      // base | the byte to write
 };
 
 struct ByteRule
@@ -46,5 +47,31 @@ struct TargetInstructions
 };
 
 const TargetInstructions &instructionsFor(int targetCode);
+
+// The AT89S lock level: the second byte of each instruction sent, in order.
+struct LockLevelSteps
+{
+    int count;
+    quint8 modes[4];
+};
+
+// Lock and fuse bit instructions of a target code. A length-0 instruction: the family has none.
+struct BitInstructions
+{
+    Instruction lockLevelWrite;   // AT89S lock bits, the level's mode byte as the value
+    LockLevelSteps lockLevels[3]; // levels 1, 2, 3
+    Instruction lockWrite;        // ATmega8 lock byte as the value
+    Instruction lockRead;
+    Instruction fuseLowWrite, fuseHighWrite, fuseLowRead, fuseHighRead;
+    Instruction userFuseWrite; // AT89S8253 user fuses as the value
+    Instruction userFuseRead;
+    int writeWaitMs;         // after every lock or fuse write instruction
+    quint8 fuseHighFixed;    // fuse high bits serial programming cannot change (SPIEN)
+    quint8 fuseHighResetOff; // fuse high bit that, programmed, ends serial programming
+    int lockedEnableEcho;    // Programming Enable's echo from a chip whose lock bits hide its
+                             // signature; -1 when the signature always shows
+};
+
+const BitInstructions &bitInstructionsFor(int targetCode);
 
 quint8 encodeByte(ByteRule rule, int address, quint8 value);

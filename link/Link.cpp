@@ -1,10 +1,10 @@
 #include "Link.h"
 
-#include "seams/Clock.h"
 #include "Delay.h"
 #include "ProgrammingState.h"
-#include "seams/WindowSeam.h"
 #include "resources/StringTable.h"
+#include "seams/Clock.h"
+#include "seams/WindowSeam.h"
 
 namespace {
 
@@ -109,12 +109,30 @@ bool Link::CheckSignature()
     return reply == kAtmelManufacturer;
 }
 
+bool Link::CheckLockedEcho()
+{
+    const int echo = bitInstructionsFor(state_.targetCode).lockedEnableEcho;
+    if (echo < 0)
+        return false;
+    return sendInstruction(instructionsFor(state_.targetCode).enable) == echo;
+}
+
 bool Link::ConnectTarget()
 {
-    if (CheckSignature())
+    return climbLadder(&Link::CheckSignature);
+}
+
+bool Link::ConnectTargetOrLocked()
+{
+    return climbLadder(&Link::signatureOrLockedEcho);
+}
+
+bool Link::climbLadder(bool (Link::*check)())
+{
+    if ((this->*check)())
         return true;
     while (SlowDown()) {
-        if (CheckSignature())
+        if ((this->*check)())
             return true;
     }
     window_.setStatusText(0, str(S::CommError));

@@ -44,11 +44,20 @@ public:
     void EnterProgrammingMode();
     bool CheckSignature();
     bool ConnectTarget();
+    // For the chip erase alone: ConnectTarget that also passes a chip whose lock bits hide its
+    // signature, when it echoes Programming Enable as such a chip does. Erasing clears the
+    // lock bits, so this is the only way back to a chip read-locked by ourselves.
+    bool ConnectTargetOrLocked();
+    // Sends Programming Enable again; true when the echo says a locked chip is there.
+    bool CheckLockedEcho();
 
     quint8 ReadTargetByte(int address);
     void WriteTargetByte(int address, quint8 value);
 
 private:
+    bool climbLadder(bool (Link::*check)());
+    bool signatureOrLockedEcho() { return CheckSignature() || CheckLockedEcho(); }
+
     ProgrammingState &state_;
     Clock &clock_;
     WindowSeam &window_;

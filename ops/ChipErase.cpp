@@ -25,7 +25,8 @@ void ChipErase(Link &link, WindowSeam &window)
     const auto erase = [&] {
         if (!insideRun)
             link.EnterProgrammingMode();
-        if (!link.ConnectTarget())
+        // A read-locked AT89S51/52 hides its signature; erasing is what unlocks it.
+        if (!link.ConnectTargetOrLocked())
             return;
         window.setControlEnabled(kEraseButton, false);
         buttonDisabled = true;

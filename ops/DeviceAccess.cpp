@@ -15,6 +15,11 @@ bool requirePort(Link &link, WindowSeam &window)
 void reportPortLost(Link &link, WindowSeam &window)
 {
     window.setStatusText(0, str(S::PortLost));
+    releaseLinesQuietly(link);
+}
+
+void releaseLinesQuietly(Link &link)
+{
     try {
         link.ReleaseLines();
     } catch (const PortLost &) {

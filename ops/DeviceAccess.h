@@ -13,6 +13,9 @@ bool requirePort(Link &link, WindowSeam &window);
 // as far as the port still allows.
 void reportPortLost(Link &link, WindowSeam &window);
 
+// For the error paths: the lines released if the port still allows it.
+void releaseLinesQuietly(Link &link);
+
 // Runs the body of a device operation; a port lost on the way ends it with reportPortLost
 // instead of passing for a chip's answer.
 template <typename Body> bool whilePortHolds(Link &link, WindowSeam &window, Body &&body)

@@ -144,6 +144,28 @@ constexpr Entry kStrings[] = {
      "Converte um arquivo Intel HEX num arquivo binário, como \"Converter HEX -> BIN\"."},
     {S::ZirHelpBin2Hex,
      "Converte um arquivo binário (até 65536 bytes) em Intel HEX, como \"Converter BIN -> HEX\"."},
+    // Program, read and compare; the command-line start.
+    {S::Reading, "Lendo"},
+    {S::BytesDifferent, "bytes diferentes"},
+    {S::DataIdentical, "Os dados são idênticos"},
+    {S::FileHasDifferences, "O arquivo possui diferenças."},
+    {S::CompareStopped, "Interrompido: %1 de %2 bytes comparados"},
+    {S::NothingToProgram, "Arquivo vazio: nada a gravar"},
+    {S::NothingToCompare, "Arquivo vazio: nada a comparar"},
+    {S::UsageHeading, "Utilização dos parâmetros:"},
+    {S::UsageChip, "chip"},
+    {S::UsageFile, "arquivo"},
+    {S::UsageChipLine, "CHIP = s8252, s8253, s53, s52, s51 ou atmega8"},
+    {S::UsageFileLine, "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
+    {S::ResetPrompt, "Pulse a chave RESET do microcontrolador e pressione OK"},
+    // Lock and fuse bits
+    {S::LockNotTaken, "L.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::FuseNotTaken, "F.B. não programado: o chip manteve outros bits (protegido?)"},
+    {S::ResetDisableQuestion,
+     "\"RSTDISBL/S85X5C (7)\" está marcado. Num ATmega8 isso faz do pino RESET um pino de E/S, "
+     "e o chip deixa de aceitar a gravação serial: daí em diante só um programador de alta "
+     "tensão consegue gravá-lo.\n\nGravar os fuse bits assim mesmo?"},
+    {S::NotForThisChip, "Não disponível para este chip"},
     // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
     {S::PortDialogCaption, "Selecionar porta serial"},
     {S::PortEmpty, "Escolha ou digite a porta serial conectada no gravador"},

@@ -30,6 +30,7 @@ TForm1 &FormBench::start(const QString &settingsPath)
     StartOptions options;
     options.settingsPath = settingsPath_;
     options.clock = &clock;
+    options.arguments = arguments;
     options.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
         openedNames << name;
         if (failOpen)

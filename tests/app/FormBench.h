@@ -45,6 +45,7 @@ public:
     VirtualClock clock;
     std::unique_ptr<SimChip> chip;
     bool failOpen = false;
+    QStringList arguments; // the command line the window starts with
     bool released = false;
     ProbeLines *lines = nullptr; // while the window holds a port
     QStringList openedNames;

@@ -225,3 +225,30 @@ TEST(ChipErase, asTheFirstStepOfARunLeavesTheChipReadyToProgram)
         EXPECT_EQ(quint8(b.chip->flash()[0]), 0x55);
     }
 }
+
+// A chip that answers Programming Enable with 0x69 but gives no signature: on the AT89S51/52
+// that is a read-locked chip, which only an erase brings back; on the others it is no answer.
+TEST(ChipErase, trustsTheLockedEchoOnTheAt89s51And52Only)
+{
+    struct Case
+    {
+        int targetCode;
+        bool echoes;
+        bool erases;
+    };
+    const Case cases[] = {{3, true, true}, {3, false, false}, {5, true, false}, {7, true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.targetCode);
+        DeviceBench b(c.targetCode);
+        if (c.echoes) {
+            auto bit = std::make_shared<int>(0);
+            b.lines->ctsAnswer = [bit] { return ((0x69 >> (7 - (*bit)++ % 8)) & 1) == 0; };
+        }
+
+        ChipErase(b.link, b.window);
+
+        const QByteArray erase = bytesOf({0xAC, 0x80, 0x00, 0x00});
+        EXPECT_EQ(b.lines->bytesSent().endsWith(erase), c.erases);
+        EXPECT_EQ(b.window.status[0], str(c.erases ? S::MemoryErased : S::CommError));
+    }
+}

@@ -5,6 +5,7 @@
 #include "sim/SimChip.h"
 #include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
+#include "tests/support/FailingLines.h"
 #include "tests/support/FakeWindow.h"
 
 #include <QByteArray>
@@ -12,10 +13,12 @@
 #include <memory>
 
 // A host wired to one simulated chip in virtual time: the real link drives the lines; `chip`
-// points at the chip (owned by the link) so a test can seed and inspect it.
+// points at the chip (owned by the link) so a test can seed and inspect it. With
+// `failAfter` the port is lost after that many line calls.
 struct SimHost
 {
-    explicit SimHost(ChipModel model, int targetCode = 0) : model(model)
+    explicit SimHost(ChipModel model, int targetCode = 0, long failAfter = -1)
+        : model(model), failAfter(failAfter)
     {
         state.targetCode = targetCode;
         link.OpenSerialPort(QStringLiteral("sim"));
@@ -43,6 +46,7 @@ struct SimHost
     void waitUs(qint64 us) { clock.advanceNs(us * 1000); }
 
     ChipModel model;
+    long failAfter;
     ProgrammingState state;
     VirtualClock clock;
     FakeWindow window;
@@ -50,6 +54,8 @@ struct SimHost
     Link link{state, clock, window, [this](const QString &) -> std::unique_ptr<SerialLines> {
                   auto made = std::make_unique<SimChip>(model, clock);
                   chip = made.get();
-                  return made;
+                  if (failAfter < 0)
+                      return made;
+                  return std::make_unique<FailingLines>(std::move(made), failAfter);
               }};
 };

@@ -1,0 +1,285 @@
+#include "ProgramAndVerify.h"
+
+#include "ChipErase.h"
+#include "ChipTable.h"
+#include "DeviceAccess.h"
+#include "MemoryRun.h"
+#include "link/Link.h"
+#include "link/ProgrammingState.h"
+#include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr int kRapidaVerifies = 15;
+constexpr quint8 kDiferencial = 1;
+constexpr quint8 kRapida = 2;
+constexpr quint8 kOddFill = 0xFF;
+
+bool erasedFirst(int targetCode)
+{
+    return targetCode == 3 || targetCode == 5 || targetCode == 7;
+}
+
+// One press of "Gravar", from the file choice to one of its ends.
+class ProgrammingRun
+{
+public:
+    ProgrammingRun(Link &link, WindowSeam &window)
+        : link_(link), window_(window), state_(link.state())
+    {
+    }
+
+    OpResult run();
+
+private:
+    bool prepare();
+    void writeAndVerify();
+    void megaFlash();
+    void byteByByte();
+    void diferencial();
+    // A byte that reads back wrong: one rung slower, then true when it may be tried again.
+    bool mayRetry();
+    quint8 imageByte(int i) const { return image_[size_t(i)]; }
+    void succeeded();
+    void failed(int address, quint8 read);
+    void cancelled();
+
+    Link &link_;
+    WindowSeam &window_;
+    ProgrammingState &state_;
+    vetorbyte image_;
+    int n_ = 0;
+    bool lastWriteOk_ = false;
+    int verifyCount_ = 0;
+    OpResult result_;
+};
+
+OpResult ProgrammingRun::run()
+{
+    if (!prepare())
+        return result_;
+    const bool held = whilePortHolds(link_, window_, [this] {
+        link_.EnterProgrammingMode();
+        // A run that erases first can unlock a chip whose lock bits hide its signature.
+        const bool erases = state_.mode != kDiferencial && erasedFirst(state_.targetCode);
+        if (!(erases ? link_.ConnectTargetOrLocked() : link_.ConnectTarget())) {
+            state_.pendingFile.clear();
+            state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
+            result_.end = OpEnd::NoAnswer;
+            return;
+        }
+        state_.cancel = false;
+        if (state_.mode == kDiferencial)
+            diferencial();
+        else
+            writeAndVerify();
+    });
+    if (!held) {
+        state_.pendingFile.clear();
+        result_.end = OpEnd::PortLost;
+    }
+    return result_;
+}
+
+// Everything before the chip is touched; false when the run ends there.
+bool ProgrammingRun::prepare()
+{
+    lastWriteOk_ = false;
+    if (state_.pendingFile.isEmpty()) {
+        window_.setOpenFilter(str(S::FilterBinHex));
+        state_.pendingFile = window_.openFileName();
+        if (state_.pendingFile.isEmpty())
+            return false;
+    }
+    if (!QFileInfo(state_.pendingFile).isFile()) {
+        state_.pendingFile.clear();
+        return false;
+    }
+    state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
+    try {
+        n_ = loadImageForRun(state_.pendingFile, image_, window_);
+    } catch (...) {
+        // The next press asks for a file again rather than failing on this one forever.
+        state_.pendingFile.clear();
+        throw;
+    }
+    if (n_ == 0) {
+        window_.setStatusText(0, str(S::NothingToProgram));
+        state_.pendingFile.clear();
+        return false;
+    }
+    if (!fitsSelectedMemory(n_, state_, window_) || !requirePort(link_, window_)) {
+        state_.pendingFile.clear();
+        return false;
+    }
+    return true;
+}
+
+void ProgrammingRun::writeAndVerify()
+{
+    startGauge(window_, n_);
+    if (erasedFirst(state_.targetCode)) {
+        window_.setStatusText(0, str(S::Erasing));
+        window_.processEvents();
+        // Called directly, not clicked: the window refuses a second operation while this runs.
+        state_.eraseTag = 1;
+        ChipErase(link_, window_);
+    }
+    if (state_.targetCode == 7)
+        megaFlash();
+    else
+        byteByByte();
+}
+
+// The ATmega8 flash goes through the chip's page buffer: one write pass, one verify pass.
+void ProgrammingRun::megaFlash()
+{
+    state_.pageBase = 0;
+    window_.setStatusText(0, str(S::Writing));
+    window_.processEvents();
+    for (int i = 0; i < n_; ++i) {
+        showByteProgress(window_, i, n_);
+        link_.WriteTargetByte(i, imageByte(i));
+        result_.bytesDone = i + 1;
+        if (state_.cancel)
+            break;
+    }
+    if (n_ % 2 != 0)
+        link_.WriteTargetByte(n_, kOddFill); // the high byte of the last word
+    // An address in another page commits the page in progress; the byte itself stays in the
+    // buffer and is never written.
+    const int otherPage = state_.pageBase == 0 ? state_.flashPageWords * 2 : 0;
+    link_.WriteTargetByte(otherPage, imageByte(0));
+    link_.ReleaseLines();
+    if (state_.cancel)
+        return cancelled();
+
+    link_.EnterProgrammingMode();
+    window_.setStatusText(0, str(S::Comparing));
+    window_.processEvents();
+    verifyCount_ = 0;
+    for (int i = 0; i < n_; ++i) {
+        showByteProgress(window_, i, n_);
+        const quint8 read = link_.ReadTargetByte(i);
+        if (read != imageByte(i))
+            return failed(i, read);
+        if (state_.mode == kRapida)
+            ++verifyCount_;
+        if (state_.cancel || verifyCount_ >= kRapidaVerifies)
+            break;
+    }
+    link_.ReleaseLines();
+    if (state_.cancel)
+        return cancelled();
+    succeeded();
+}
+
+void ProgrammingRun::byteByByte()
+{
+    window_.setStatusText(0, str(S::WritingAndVerifying));
+    window_.processEvents();
+    verifyCount_ = 0;
+    for (int i = 0; i < n_;) {
+        showByteProgress(window_, i, n_);
+        link_.WriteTargetByte(i, imageByte(i));
+        if (verifyCount_ < kRapidaVerifies) {
+            const quint8 read = link_.ReadTargetByte(i);
+            const bool good = read == imageByte(i);
+            if (good) {
+                lastWriteOk_ = true;
+            } else if (!mayRetry()) {
+                return failed(i, read);
+            }
+            if (state_.mode == kRapida)
+                ++verifyCount_;
+            if (!good)
+                continue; // the same byte again; the cancel flag waits for its end
+        } else if (verifyCount_ == kRapidaVerifies) {
+            window_.setStatusText(0, str(S::Writing));
+        }
+        result_.bytesDone = ++i;
+        if (state_.cancel)
+            break;
+    }
+    link_.ReleaseLines();
+    if (state_.cancel)
+        return cancelled();
+    succeeded();
+}
+
+void ProgrammingRun::diferencial()
+{
+    startGauge(window_, n_);
+    window_.setStatusText(0, str(S::Writing));
+    window_.processEvents();
+    link_.EnterProgrammingMode();
+    for (int i = 0; i < n_; ++i) {
+        showByteProgress(window_, i, n_);
+        if (link_.ReadTargetByte(i) != imageByte(i)) {
+            link_.WriteTargetByte(i, imageByte(i));
+            quint8 read = link_.ReadTargetByte(i);
+            while (read != imageByte(i)) {
+                if (!mayRetry())
+                    return failed(i, read);
+                link_.WriteTargetByte(i, imageByte(i));
+                read = link_.ReadTargetByte(i);
+            }
+            lastWriteOk_ = true;
+        }
+        result_.bytesDone = i + 1;
+        if (state_.cancel)
+            break;
+    }
+    link_.ReleaseLines();
+    if (state_.cancel)
+        return cancelled();
+    succeeded();
+}
+
+// Every difference costs a rung; on the last rung one more try is left only when the
+// attempt before this one was good.
+bool ProgrammingRun::mayRetry()
+{
+    const bool slower = link_.SlowDown();
+    if (!slower && !lastWriteOk_)
+        return false;
+    link_.ReleaseLines();
+    link_.EnterProgrammingMode();
+    lastWriteOk_ = false;
+    return true;
+}
+
+void ProgrammingRun::succeeded()
+{
+    window_.setStatusText(0, str(S::Done));
+    state_.pendingFile.clear();
+    result_.end = OpEnd::Succeeded;
+}
+
+void ProgrammingRun::failed(int address, quint8 read)
+{
+    window_.setStatusText(0, str(S::WriteFailed));
+    link_.ReleaseLines();
+    state_.pendingFile.clear();
+    state_.timing.halfClockUs = 5;
+    state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
+    result_.end = OpEnd::Failed;
+    result_.mismatches.push_back({address, imageByte(address), read});
+}
+
+// The pending file stays, so the next press programs it again without the dialog.
+void ProgrammingRun::cancelled()
+{
+    state_.cancel = false;
+    result_.end = OpEnd::Cancelled;
+}
+
+} // namespace
+
+OpResult ProgramAndVerify(Link &link, WindowSeam &window)
+{
+    return ProgrammingRun(link, window).run();
+}

@@ -1,0 +1,138 @@
+#include "ReadAndCompare.h"
+
+#include "DeviceAccess.h"
+#include "MemoryRun.h"
+#include "files/FileAccess.h"
+#include "link/Link.h"
+#include "link/ProgrammingState.h"
+#include "resources/StringTable.h"
+#include "seams/WindowSeam.h"
+
+#include <QSaveFile>
+
+namespace {
+
+constexpr size_t kMismatchesKept = 10;
+
+// Connects to the chip after the port check; false when the operation ends there.
+bool connect(Link &link, OpResult &result)
+{
+    link.EnterProgrammingMode();
+    if (link.ConnectTarget())
+        return true;
+    result.end = OpEnd::NoAnswer;
+    return false;
+}
+
+void readInto(Link &link, WindowSeam &window, const QString &fileName, OpResult &result)
+{
+    ProgrammingState &state = link.state();
+    if (!connect(link, result))
+        return;
+    const int count = selectedCapacity(state, window);
+    state.cancel = false;
+    // The user's file is replaced only once the whole read has gone well: a failure leaves
+    // it as it was and no partial file behind.
+    QSaveFile file(fileName);
+    try {
+        if (!file.open(QIODevice::WriteOnly))
+            throwFileError(S::FileCreateFailed, fileName, file.errorString());
+        startGauge(window, count);
+        window.setStatusText(0, str(S::Reading));
+        for (int i = 0; i < count; ++i) {
+            const char byte = char(link.ReadTargetByte(i));
+            if (file.write(&byte, 1) != 1)
+                throwFileError(S::FileWriteFailed, fileName, file.errorString());
+            result.bytesDone = i + 1;
+            window.setGaugePosition(i);
+            window.setStatusText(1, QString::number(i + 1) + str(S::ProgressBytes));
+            window.processEvents();
+            if (state.cancel)
+                break;
+        }
+        link.ReleaseLines();
+        if (!file.commit())
+            throwFileError(S::FileWriteFailed, fileName, file.errorString());
+    } catch (...) {
+        releaseLinesQuietly(link);
+        throw;
+    }
+    result.end = state.cancel ? OpEnd::Cancelled : OpEnd::Succeeded;
+    window.setStatusText(0, str(S::Done));
+}
+
+void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, OpResult &result)
+{
+    ProgrammingState &state = link.state();
+    if (!connect(link, result))
+        return;
+    state.cancel = false;
+    window.setStatusText(0, str(S::Comparing));
+    startGauge(window, n);
+    int done = 0;
+    for (int i = 0; i < n; ++i) {
+        const quint8 read = link.ReadTargetByte(i);
+        const quint8 expected = image[size_t(i)];
+        if (read != expected) {
+            ++result.differences;
+            if (result.mismatches.size() < kMismatchesKept)
+                result.mismatches.push_back({i, expected, read});
+        }
+        done = result.bytesDone = i + 1;
+        window.setGaugePosition(i);
+        window.setStatusText(1, QString::number(result.differences) + QLatin1Char(' ') +
+                                    str(S::BytesDifferent));
+        window.processEvents();
+        if (state.cancel)
+            break;
+    }
+    link.ReleaseLines();
+    const bool complete = done == n;
+    if (result.differences > 0)
+        window.messageBox(str(S::AppTitle), str(S::FileHasDifferences), WindowSeam::Icon::NoIcon,
+                          WindowSeam::Ok);
+    else if (complete)
+        window.setStatusText(1, str(S::DataIdentical));
+    else // bytes never compared are not called identical
+        window.setStatusText(1, str(S::CompareStopped).arg(done).arg(n));
+    window.setStatusText(0, str(S::Done));
+    state.cancel = false;
+    result.end = !complete            ? OpEnd::Cancelled
+                 : result.differences ? OpEnd::Failed
+                                      : OpEnd::Succeeded;
+}
+
+} // namespace
+
+OpResult ReadToFile(Link &link, WindowSeam &window)
+{
+    OpResult result;
+    window.setSaveFilter(str(S::FilterBin));
+    window.setSaveDefaultExt(str(S::ExtBin));
+    const QString fileName = window.saveFileName();
+    if (fileName.isEmpty() || !requirePort(link, window))
+        return result;
+    if (!whilePortHolds(link, window, [&] { readInto(link, window, fileName, result); }))
+        result.end = OpEnd::PortLost;
+    return result;
+}
+
+OpResult CompareWithFile(Link &link, WindowSeam &window)
+{
+    OpResult result;
+    window.setOpenFilter(str(S::FilterBinHex));
+    const QString fileName = window.openFileName();
+    if (fileName.isEmpty())
+        return result;
+    vetorbyte image;
+    const qint32 n = loadImageForRun(fileName, image, window);
+    if (n == 0) {
+        window.setStatusText(0, str(S::NothingToCompare));
+        return result;
+    }
+    if (!fitsSelectedMemory(n, link.state(), window) || !requirePort(link, window))
+        return result;
+    if (!whilePortHolds(link, window, [&] { compareWith(link, window, image, n, result); }))
+        result.end = OpEnd::PortLost;
+    return result;
+}

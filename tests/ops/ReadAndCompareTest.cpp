@@ -1,0 +1,178 @@
+#include "ops/ReadAndCompare.h"
+#include "RunBench.h"
+#include "resources/StringTable.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+OpResult readTo(RunBench &b, const QString &path)
+{
+    b.window().saveAnswers = {path};
+    return ReadToFile(b.host.link, b.window());
+}
+
+OpResult compareWith(RunBench &b, const QByteArray &data, const QString &name = "file.bin")
+{
+    b.window().openAnswers = {b.writeFile(name, data)};
+    return CompareWithFile(b.host.link, b.window());
+}
+
+} // namespace
+
+TEST(ReadToFile, writesTheWholeSelectedMemory)
+{
+    const std::pair<const char *, bool> memories[] = {
+        {"s8252", false}, {"s8252", true}, {"s8253", true}, {"s51", false}, {"atmega8", true}};
+    for (const auto &[chip, eeprom] : memories) {
+        SCOPED_TRACE(std::string(chip) + (eeprom ? " eeprom" : " flash"));
+        RunBench b(chip, eeprom);
+        b.memory() = patternBytes(b.memory().size(), 3);
+
+        const OpResult result = readTo(b, b.path("out.bin"));
+
+        EXPECT_EQ(result.end, OpEnd::Succeeded);
+        EXPECT_EQ(contents(b.path("out.bin")), b.memory());
+        EXPECT_EQ(b.window().saveFilter, str(S::FilterBin));
+        EXPECT_EQ(b.window().saveDefaultExt, str(S::ExtBin));
+        EXPECT_EQ(b.window().status[0], str(S::Done));
+        EXPECT_EQ(b.window().status[1], QStringLiteral("%1 bytes").arg(b.memory().size()));
+        EXPECT_TRUE(b.window().statusHistory0.contains(str(S::Reading)));
+    }
+}
+
+TEST(ReadToFile, aCancelKeepsTheBytesReadSoFar)
+{
+    RunBench b("atmega8", true);
+    b.memory() = patternBytes(512, 5);
+    b.atEvent(100, [&b] { b.state().cancel = true; });
+
+    EXPECT_EQ(readTo(b, b.path("out.bin")).end, OpEnd::Cancelled);
+
+    EXPECT_EQ(contents(b.path("out.bin")), b.memory().left(100));
+    EXPECT_EQ(b.window().status[0], str(S::Done));
+    EXPECT_EQ(b.window().status[1], QStringLiteral("100 bytes"));
+}
+
+// The user's file is replaced only by a complete read: a chip that does not answer, a lost
+// port or a file that cannot be made leave it as it was, and leave nothing beside it.
+TEST(ReadToFile, aFailedReadLeavesTheOldFileWhole)
+{
+    const QByteArray old = "the user's old file";
+    {
+        RunBench b("atmega8");
+        b.chip().setNoChip(SimChip::NoChip::CtsClear);
+        const QString out = b.writeFile("out.bin", old);
+        EXPECT_EQ(readTo(b, out).end, OpEnd::NoAnswer);
+        EXPECT_EQ(contents(out), old);
+        EXPECT_EQ(b.window().status[0], str(S::CommError));
+    }
+    {
+        RunBench b("atmega8");
+        b.failAfter(5000);
+        const QString out = b.writeFile("out.bin", old);
+        EXPECT_EQ(readTo(b, out).end, OpEnd::PortLost);
+        EXPECT_EQ(contents(out), old);
+        EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
+        EXPECT_EQ(b.window().status[0], str(S::PortLost));
+        EXPECT_FALSE(b.window().statusHistory0.contains(str(S::Done)));
+    }
+    {
+        // A folder that cannot exist: its parent is a file.
+        RunBench b("atmega8");
+        const QString out = b.writeFile("plain", old) + QStringLiteral("/out.bin");
+        EXPECT_THROW(readTo(b, out), std::runtime_error);
+        EXPECT_FALSE(b.chip().programmingEnabled() && b.window().status[0] == str(S::Done));
+        EXPECT_EQ(contents(b.path("plain")), old);
+        EXPECT_EQ(b.chip().decoded(ChipOp::ReadFlash), 0);
+    }
+}
+
+TEST(ReadToFile, aCancelledDialogTouchesNothing)
+{
+    RunBench b("s52");
+    EXPECT_EQ(ReadToFile(b.host.link, b.window()).end, OpEnd::Stopped);
+    EXPECT_EQ(b.window().saveShown, 1);
+    EXPECT_EQ(b.chip().decoded(ChipOp::Enable), 0);
+}
+
+TEST(CompareWithFile, reportsIdenticalAndDifferentFiles)
+{
+    RunBench b("s52");
+    b.memory() = patternBytes(4096, 1);
+
+    OpResult result = compareWith(b, b.memory());
+    EXPECT_EQ(result.end, OpEnd::Succeeded);
+    EXPECT_EQ(b.window().status[1], str(S::DataIdentical));
+    EXPECT_EQ(b.window().status[0], str(S::Done));
+    EXPECT_TRUE(b.window().boxes.empty());
+    EXPECT_EQ(b.window().openFilter, str(S::FilterBinHex));
+
+    QByteArray changed = b.memory();
+    for (int at : {0, 1000, 4095})
+        changed[at] = char(~changed[at]);
+    result = compareWith(b, changed);
+    EXPECT_EQ(result.end, OpEnd::Failed);
+    EXPECT_EQ(result.differences, 3);
+    ASSERT_EQ(result.mismatches.size(), 3u);
+    EXPECT_EQ(result.mismatches[1].address, 1000);
+    EXPECT_EQ(result.mismatches[1].expected, quint8(changed[1000]));
+    EXPECT_EQ(result.mismatches[1].actual, quint8(b.memory()[1000]));
+    EXPECT_EQ(b.window().status[1], QStringLiteral("3 bytes diferentes"));
+    ASSERT_EQ(b.window().boxes.size(), 1u);
+    EXPECT_EQ(b.window().boxes[0].text, str(S::FileHasDifferences));
+    EXPECT_EQ(b.window().boxes[0].title, str(S::AppTitle));
+    EXPECT_EQ(b.window().boxes[0].icon, WindowSeam::Icon::NoIcon);
+    EXPECT_EQ(b.window().status[0], str(S::Done));
+}
+
+TEST(CompareWithFile, comparesOnlyTheFilesLengthAndRefusesOneByteMore)
+{
+    RunBench b("atmega8", true);
+    b.memory() = patternBytes(512, 2);
+
+    EXPECT_EQ(compareWith(b, b.memory().left(100)).end, OpEnd::Succeeded);
+    EXPECT_EQ(b.chip().decoded(ChipOp::ReadEeprom), 100);
+    EXPECT_EQ(compareWith(b, b.memory()).end, OpEnd::Succeeded);
+    EXPECT_EQ(b.chip().decoded(ChipOp::ReadEeprom), 612);
+
+    EXPECT_EQ(compareWith(b, b.memory() + 'x').end, OpEnd::Stopped);
+    ASSERT_EQ(b.window().boxes.size(), 1u);
+    EXPECT_EQ(b.window().boxes[0].text, str(S::EepromTooSmall));
+    EXPECT_EQ(b.chip().decoded(ChipOp::ReadEeprom), 612);
+
+    EXPECT_EQ(compareWith(b, {}).end, OpEnd::Stopped);
+    EXPECT_EQ(b.window().status[0], str(S::NothingToCompare));
+}
+
+// Bytes never compared are not called identical.
+TEST(CompareWithFile, aCancelSaysHowFarItGot)
+{
+    RunBench b("s52");
+    b.memory() = patternBytes(4096, 1);
+    b.atEvent(40, [&b] { b.state().cancel = true; });
+
+    EXPECT_EQ(compareWith(b, b.memory().left(300)).end, OpEnd::Cancelled);
+
+    EXPECT_EQ(b.window().status[1], str(S::CompareStopped).arg(40).arg(300));
+    EXPECT_EQ(b.window().status[0], str(S::Done));
+    EXPECT_FALSE(b.state().cancel);
+}
+
+TEST(CompareWithFile, aPortLostMidwayIsNoComparison)
+{
+    RunBench b("s52");
+    b.failAfter(3000);
+    EXPECT_EQ(compareWith(b, b.memory().left(300)).end, OpEnd::PortLost);
+    EXPECT_EQ(b.window().status[0], str(S::PortLost));
+    EXPECT_TRUE(b.window().boxes.empty());
+    EXPECT_NE(b.window().status[1], str(S::DataIdentical));
+}
