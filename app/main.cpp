@@ -1,7 +1,6 @@
 #include "ApplicationTitle.h"
 #include "Glyphs.h"
-#include "OtherWindows.h"
-#include "UPelko.h"
+#include "StartUp.h"
 #include "windows/USplash.h"
 
 #include <QApplication>
@@ -33,9 +32,6 @@ int main(int argc, char *argv[])
 
     StartOptions options;
     options.arguments = QCoreApplication::arguments();
-    TForm1 form(options); // the whole start-up, a command-line run included
-    createOtherWindows(form);
-    splash.hide();
-    form.show();
+    const std::unique_ptr<TForm1> form = startUp(options, splash);
     return app.exec();
 }
