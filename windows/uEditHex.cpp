@@ -319,7 +319,7 @@ void TFormEditHex::goToAddress()
     const qint64 address = text.toLongLong(&isNumber, 16);
     if (!isNumber || address < 0 || address > last) {
         QMessageBox::warning(this, str(S::TitleWarning),
-                             str(S::EditorBadAddress).arg(last, 0, 16).toUpper());
+                             str(S::EditorBadAddress).arg(QString::number(last, 16).toUpper()));
         return;
     }
     view_->setCursorPosition(Okteta::Address(address));

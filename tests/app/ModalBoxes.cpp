@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -32,6 +33,18 @@ void ModalBoxes::answer()
         dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen.fileName());
         fileNames.pop_front();
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog hides it; it checks the name
+        return;
+    }
+    if (auto *prompt = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+        if (!prompt->isVisible())
+            return;
+        if (typedTexts.empty()) {
+            prompt->reject();
+            return;
+        }
+        prompt->setTextValue(typedTexts.front());
+        typedTexts.pop_front();
+        prompt->accept();
         return;
     }
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Answers the modal message boxes the window shows, as a user would, and notes them; a file
-// dialog gets the next of fileNames typed in, or is cancelled when none is left.
+// dialog gets the next of fileNames typed in, or is cancelled when none is left; a text
+// prompt likewise gets the next of typedTexts.
 class ModalBoxes : public QObject
 {
 public:
@@ -24,6 +25,7 @@ public:
     std::vector<Seen> seen;
     std::deque<QMessageBox::StandardButton> answers; // default: the box's default button
     std::deque<QString> fileNames;
+    std::deque<QString> typedTexts; // for text prompts; none left cancels them
 
 private:
     void answer();

@@ -239,3 +239,31 @@ TEST_F(EditHexTest, insertAndReadOnlyBoxesDriveTheControlAndOutliveClosing)
     EXPECT_FALSE(editor.view()->isOverwriteMode());
     EXPECT_TRUE(editor.view()->isReadOnly());
 }
+
+TEST_F(EditHexTest, findsByteSequencesOnwardFromTheCursorAndGoesToAnAddress)
+{
+    writeFile(path("a.bin"), QByteArray::fromHex("0011223311220000"));
+    open(path("a.bin"));
+
+    boxes.typedTexts = {QStringLiteral("11 22"), QStringLiteral("1122"), QStringLiteral("11 22")};
+    trigger("Localizar1");
+    EXPECT_EQ(editor.view()->cursorPosition(), 1);
+    trigger("Localizar1");
+    EXPECT_EQ(editor.view()->cursorPosition(), 4);
+    trigger("Localizar1"); // from the start again
+    EXPECT_EQ(editor.view()->cursorPosition(), 1);
+    EXPECT_TRUE(boxes.seen.empty());
+
+    boxes.typedTexts = {QStringLiteral("44")};
+    trigger("Localizar1");
+    ASSERT_EQ(boxes.seen.size(), 1u);
+    EXPECT_EQ(boxes.seen[0].text, str(S::EditorNotFound));
+
+    boxes.typedTexts = {QStringLiteral("7"), QStringLiteral("8")};
+    trigger("IrPara1");
+    EXPECT_EQ(editor.view()->cursorPosition(), 7);
+    trigger("IrPara1"); // past the last byte
+    EXPECT_EQ(editor.view()->cursorPosition(), 7);
+    ASSERT_EQ(boxes.seen.size(), 2u);
+    EXPECT_EQ(boxes.seen[1].text, str(S::EditorBadAddress).arg(QStringLiteral("7")));
+}
