@@ -204,5 +204,5 @@ QIcon glyphIcon(Glyph glyph)
 
 QIcon applicationIcon()
 {
-    return iconOf(drawApplication, {16, 32, 48, 64, 128});
+    return iconOf(drawApplication, {16, 32, 48, 64, 128, 256});
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QSettings>
+#include <QByteArray>
 #include <QString>
 
-// The two settings beside the executable: section "CONFIG", keys "CHIP" and "PORTA".
-// Every write goes to disk at once; a write that did not reach the file throws
-// std::runtime_error("Unable to write to <path>") for the window's error guard.
+// The two settings: section "CONFIG", keys "CHIP" and "PORTA", in a file people also edit by
+// hand. Names match without regard to case; a write changes its own key's value and keeps
+// every other line of the file as it was. Every write goes to disk at once; a write that did
+// not reach the file throws std::runtime_error("Unable to write to <path>") for the window's
+// error guard.
 class SettingsFile
 {
 public:
@@ -13,6 +15,12 @@ public:
 
     // The executable's path with its extension replaced by ".ini".
     static QString besideExecutable(const QString &executablePath);
+    // Beside the executable when its folder is writable (a build folder, a portable copy),
+    // otherwise the same file name in configFolder: an installed program's folder is not
+    // the user's to write.
+    static QString forExecutable(const QString &executablePath, const QString &configFolder);
+    // As above, in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+    static QString forExecutable(const QString &executablePath);
 
     QString path() const { return path_; }
 
@@ -25,8 +33,14 @@ public:
     void setPort(const QString &name);
 
 private:
-    void write(const QString &key, const QVariant &value);
+    QString value(const char *key) const;
+    void write(const char *key, const QString &value);
 
     QString path_;
-    QSettings settings_;
 };
+
+// The text of an INI file with one key set to value: the key's last line in the section
+// (the one a reader takes) gets the new value, a missing key is added at the end of the
+// section, a missing section at the end of the file. Every other byte stays as it was.
+QByteArray withIniValue(const QByteArray &text, const char *section, const char *key,
+                        const QByteArray &value);

@@ -107,7 +107,7 @@ private:
 TForm1::TForm1(const StartOptions &options, QWidget *parent)
     : QMainWindow(parent), clock_(options.clock ? *options.clock : ownClock_),
       settingsPath_(options.settingsPath.isEmpty()
-                        ? SettingsFile::besideExecutable(QCoreApplication::applicationFilePath())
+                        ? SettingsFile::forExecutable(QCoreApplication::applicationFilePath())
                         : options.settingsPath),
       arguments_(options.arguments),
       link_(state_, clock_, *this,

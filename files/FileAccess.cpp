@@ -15,7 +15,7 @@ QByteArray readWholeFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throwFileError(S::FileOpenFailed, fileName, file.errorString());
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throwFileError(S::FileReadFailed, fileName, file.errorString());
     return data;

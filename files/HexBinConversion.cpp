@@ -30,7 +30,7 @@ QByteArray readBinaryForHex(const QString &binFileName)
     if (file.size() > kMaxHexImage)
         throw std::runtime_error(
             str(S::BinTooLargeForHex).arg(binFileName).arg(file.size()).toStdString());
-    const QByteArray binary = file.readAll();
+    QByteArray binary = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throwFileError(S::FileReadFailed, binFileName, file.errorString());
     return binary;

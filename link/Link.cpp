@@ -2,6 +2,7 @@
 
 #include "Delay.h"
 #include "ProgrammingState.h"
+#include "SerialPortLines.h"
 #include "resources/StringTable.h"
 #include "seams/Clock.h"
 #include "seams/WindowSeam.h"
@@ -26,8 +27,11 @@ bool Link::OpenSerialPort(const QString &name)
     port_.reset();
     port_ = opener_ ? opener_(name) : nullptr;
     if (!port_) {
-        window_.messageBox(str(S::AppTitle), str(S::PortOpenFailed), WindowSeam::Icon::Critical,
-                           WindowSeam::Ok);
+        QString text = str(S::PortOpenFailed);
+        const QString group = SerialPortLines::missingGroup(name);
+        if (!group.isEmpty())
+            text += QStringLiteral("\n\n") + str(S::PortGroupHint).arg(group);
+        window_.messageBox(str(S::AppTitle), text, WindowSeam::Icon::Critical, WindowSeam::Ok);
         return false;
     }
     window_.setStatusText(2, name);

@@ -1,9 +1,13 @@
 #include "SerialPortLines.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -38,6 +42,23 @@ QString SerialPortLines::systemPortName(const QString &name)
     if (m.hasMatch())
         return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);
     return name;
+}
+
+QString SerialPortLines::missingGroup(const QString &name)
+{
+    QString path = systemPortName(name);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QStringLiteral("/dev/")); // Qt's short names: "ttyUSB0"
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info = {};
+    if (::access(native.constData(), R_OK | W_OK) == 0 || errno != EACCES ||
+        ::stat(native.constData(), &info) != 0)
+        return {};
+    const mode_t groupReadWrite = S_IRGRP | S_IWGRP;
+    if ((info.st_mode & groupReadWrite) != groupReadWrite)
+        return {};
+    const group *owner = ::getgrgid(info.st_gid);
+    return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
 }
 
 void SerialPortLines::setLine(int line, bool asserted)

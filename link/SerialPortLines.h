@@ -16,6 +16,9 @@ public:
     static std::unique_ptr<SerialPortLines> open(const QString &name);
     // "COMn" names /dev/ttyS(n-1); any other name is passed on as given.
     static QString systemPortName(const QString &name);
+    // The group that would let this user open the named port: set when the device exists,
+    // its group may read and write it, and this user may not; empty otherwise.
+    static QString missingGroup(const QString &name);
 
     void setDtr(bool asserted) override;
     void setRts(bool asserted) override;

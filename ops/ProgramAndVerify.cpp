@@ -43,6 +43,8 @@ private:
     // A byte that reads back wrong: one rung slower, then true when it may be tried again.
     bool mayRetry();
     quint8 imageByte(int i) const { return image_[size_t(i)]; }
+    // The lines released, then the cancelled or the succeeded end.
+    void endPass();
     void succeeded();
     void failed(int address, quint8 read);
     void cancelled();
@@ -171,10 +173,7 @@ void ProgrammingRun::megaFlash()
         if (state_.cancel || verifyCount_ >= kRapidaVerifies)
             break;
     }
-    link_.ReleaseLines();
-    if (state_.cancel)
-        return cancelled();
-    succeeded();
+    endPass();
 }
 
 void ProgrammingRun::byteByByte()
@@ -204,10 +203,7 @@ void ProgrammingRun::byteByByte()
         if (state_.cancel)
             break;
     }
-    link_.ReleaseLines();
-    if (state_.cancel)
-        return cancelled();
-    succeeded();
+    endPass();
 }
 
 void ProgrammingRun::diferencial()
@@ -233,10 +229,7 @@ void ProgrammingRun::diferencial()
         if (state_.cancel)
             break;
     }
-    link_.ReleaseLines();
-    if (state_.cancel)
-        return cancelled();
-    succeeded();
+    endPass();
 }
 
 // Every difference costs a rung; on the last rung one more try is left only when the
@@ -250,6 +243,15 @@ bool ProgrammingRun::mayRetry()
     link_.EnterProgrammingMode();
     lastWriteOk_ = false;
     return true;
+}
+
+void ProgrammingRun::endPass()
+{
+    link_.ReleaseLines();
+    if (state_.cancel)
+        cancelled();
+    else
+        succeeded();
 }
 
 void ProgrammingRun::succeeded()

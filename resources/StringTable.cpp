@@ -156,7 +156,8 @@ constexpr Entry kStrings[] = {
     {S::UsageChip, "chip"},
     {S::UsageFile, "arquivo"},
     {S::UsageChipLine, "CHIP = s8252, s8253, s53, s52, s51 ou atmega8"},
-    {S::UsageFileLine, "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
+    {S::UsageFileLine,
+     "ARQUIVO = Arquivo a ser gravado. (A gravação será iniciada automaticamente)"},
     {S::ResetPrompt, "Pulse a chave RESET do microcontrolador e pressione OK"},
     // Lock and fuse bits
     {S::LockNotTaken, "L.B. não programado: o chip manteve outros bits (protegido?)"},
@@ -166,6 +167,9 @@ constexpr Entry kStrings[] = {
      "e o chip deixa de aceitar a gravação serial: daí em diante só um programador de alta "
      "tensão consegue gravá-lo.\n\nGravar os fuse bits assim mesmo?"},
     {S::NotForThisChip, "Não disponível para este chip"},
+    // Installing: the serial port group.
+    {S::PortGroupHint, "Seu usuário não tem acesso a esta porta, que pertence ao grupo \"%1\". "
+                       "Entre nele com \"sudo adduser $USER %1\" e faça login de novo."},
     // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
     {S::PortDialogCaption, "Selecionar porta serial"},
     {S::PortEmpty, "Escolha ou digite a porta serial conectada no gravador"},

@@ -144,6 +144,8 @@ enum class S : int {
     FuseNotTaken,
     ResetDisableQuestion,
     NotForThisChip,
+    // Installing: the serial port group.
+    PortGroupHint,
     // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
     PortDialogCaption,
     PortEmpty,

@@ -28,6 +28,7 @@ const auto *const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnv
 } // namespace
 
 // Qt's offscreen platform never frees its screen: not ours to report under the sanitizers.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer looks for.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libqoffscreen.so\n"

@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -16,6 +18,12 @@ void writeFile(const QString &path, const QByteArray &content)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 QString expectedWriteError(const QString &path)
@@ -35,7 +43,7 @@ TEST(SettingsFile, liesBesideTheExecutableWithIniForItsExtension)
               QStringLiteral("/opt/my.zir/a.b.ini"));
 }
 
-TEST(SettingsFile, readsChipAndPortWithTheirDefaults)
+TEST(SettingsFile, readsChipAndPortWithTheirDefaultsFromAnyHandWrittenFile)
 {
     struct Case
     {
@@ -55,6 +63,13 @@ TEST(SettingsFile, readsChipAndPortWithTheirDefaults)
         {"[OTHER]\nCHIP=4\nPORTA=COM3\n", 0, "COM1"},
         {"[CONFIG]\nPORTA=sim:s53:/tmp/a,b.state\n", 0, "sim:s53:/tmp/a,b.state"},
         {"[CONFIG]\nPORTA=/dev/ttyUSB1\n", 0, "/dev/ttyUSB1"},
+        // Written by hand: any case, CR LF, comments, blanks, a byte order mark.
+        {"[config]\nchip=4\nporta=sim:s51\n", 4, "sim:s51"},
+        {"[Config]\r\nChip=3\r\nPorta=/dev/ttyUSB0\r\n", 3, "/dev/ttyUSB0"},
+        {"; mine\n[ CONFIG ]\n# the chip\n  CHIP = 2\n", 2, "COM1"},
+        {"\xef\xbb\xbf[CONFIG]\nCHIP=1\n", 1, "COM1"},
+        // A key given twice: the last one counts, as for the writer.
+        {"[CONFIG]\nCHIP=1\n[OTHER]\nCHIP=2\n[config]\nchip=5\n", 5, "COM1"},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -75,14 +90,106 @@ TEST(SettingsFile, writesReachTheFileAtOnce)
     settings.setChip(5);
     settings.setPort(QStringLiteral("sim:s8253:/tmp/x,y"));
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains(QStringLiteral("[CONFIG]")));
-    EXPECT_TRUE(text.contains(QStringLiteral("CHIP=5")));
+    // Values as given: no quotes, no escaped ":" or "/".
+    EXPECT_EQ(readFile(path), QByteArray("[CONFIG]\nCHIP=5\nPORTA=sim:s8253:/tmp/x,y\n"));
     const SettingsFile again(path);
     EXPECT_EQ(again.chip(), 5);
     EXPECT_EQ(again.port(), QStringLiteral("sim:s8253:/tmp/x,y"));
+}
+
+TEST(SettingsFile, aWriteChangesOnlyItsOwnValue)
+{
+    struct Case
+    {
+        const char *key;
+        QByteArray value;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        // The user's spelling, comments, blank lines, other sections and unknown keys stay.
+        {"CHIP", "4",
+         "; my programmer\n\n[Other]\nfoo = bar ; x\n\n[config]\n; which chip\nchip = 2 \n"
+         "Extra=1\nPORTA=COM3\n\n; end\n",
+         "; my programmer\n\n[Other]\nfoo = bar ; x\n\n[config]\n; which chip\nchip = 4\n"
+         "Extra=1\nPORTA=COM3\n\n; end\n"},
+        // CR LF stays CR LF, also on an added key.
+        {"PORTA", "/dev/ttyUSB0", "[CONFIG]\r\nCHIP=5\r\n\r\n[X]\r\na=b\r\n",
+         "[CONFIG]\r\nCHIP=5\r\nPORTA=/dev/ttyUSB0\r\n\r\n[X]\r\na=b\r\n"},
+        // The key the reader takes is the one changed.
+        {"CHIP", "0", "[CONFIG]\nCHIP=1\nCHIP=2\n", "[CONFIG]\nCHIP=1\nCHIP=0\n"},
+        // No section yet, and a last line without a line break.
+        {"CHIP", "3", "[Other]\nx=1", "[Other]\nx=1\n[CONFIG]\nCHIP=3\n"},
+        {"CHIP", "3", "", "[CONFIG]\nCHIP=3\n"},
+        {"PORTA", "sim:s52", "[CONFIG]", "[CONFIG]\nPORTA=sim:s52\n"},
+        // A section header inside a comment or a key named like the section is no section.
+        {"CHIP", "1", ";[CONFIG]\nCONFIG=2\n", ";[CONFIG]\nCONFIG=2\n[CONFIG]\nCHIP=1\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        EXPECT_EQ(withIniValue(c.before, "CONFIG", c.key, c.value), c.after);
+    }
+}
+
+TEST(SettingsFile, aWriteToAHandWrittenFileKeepsItsLines)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Pelko.ini"));
+    writeFile(path, "; keep me\r\n[config]\r\nchip=4\r\n");
+    SettingsFile settings(path);
+    settings.setChip(1);
+    settings.setPort(QStringLiteral("sim:s8253"));
+    EXPECT_EQ(readFile(path), QByteArray("; keep me\r\n[config]\r\nchip=1\r\nPORTA=sim:s8253\r\n"));
+    EXPECT_EQ(settings.chip(), 1);
+}
+
+TEST(SettingsFile, liveBesideTheExecutableOnlyWhereThatFolderIsWritable)
+{
+    QTemporaryDir dir;
+    const QString config = dir.filePath(QStringLiteral("config"));
+    const QString portable = dir.filePath(QStringLiteral("Pelko"));
+    EXPECT_EQ(SettingsFile::forExecutable(portable, config),
+              dir.filePath(QStringLiteral("Pelko.ini")));
+
+    // A folder no one can write to, not even root: its path runs through a plain file.
+    writeFile(dir.filePath(QStringLiteral("bin")), "x");
+    const QString installed = dir.filePath(QStringLiteral("bin/Pelko"));
+    const QString inConfig = config + QStringLiteral("/Pelko.ini");
+    EXPECT_EQ(SettingsFile::forExecutable(installed, config), inConfig);
+    EXPECT_EQ(SettingsFile::forExecutable(installed, QString()),
+              dir.filePath(QStringLiteral("bin/Pelko.ini")));
+
+    // The configuration folder need not exist yet: the first write makes it.
+    SettingsFile settings(inConfig);
+    settings.setChip(5);
+    EXPECT_EQ(SettingsFile(inConfig).chip(), 5);
+}
+
+TEST(SettingsFile, aReadOnlyFolderSendsTheFileToTheUsersConfiguration)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root writes to any folder";
+    QTemporaryDir dir;
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    ASSERT_TRUE(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_EQ(SettingsFile::forExecutable(bin + QStringLiteral("/Pelko"), QStringLiteral("/cfg")),
+              QStringLiteral("/cfg/Pelko.ini"));
+    QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+TEST(SettingsFile, theUsersConfigurationFolderIsXdgConfigHome)
+{
+    QTemporaryDir dir;
+    const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    writeFile(dir.filePath(QStringLiteral("bin")), "x");
+    const QString chosen = SettingsFile::forExecutable(dir.filePath(QStringLiteral("bin/Pelko")));
+    if (saved.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", saved);
+    EXPECT_EQ(chosen, dir.filePath(QStringLiteral("Pelko.ini")));
 }
 
 TEST(SettingsFile, aWriteThatCannotReachTheFileSaysWhere)
@@ -106,6 +213,18 @@ TEST(SettingsFile, aWriteThatCannotReachTheFileSaysWhere)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("blocker")));
     EXPECT_NO_THROW(settings.setChip(3));
     EXPECT_EQ(SettingsFile(path).chip(), 3);
+}
+
+TEST(SettingsFile, aFileThatCannotBeReadIsNeverReplaced)
+{
+    QTemporaryDir dir;
+    // Something that exists but reads as no file: replacing it would lose what it holds.
+    const QString path = dir.filePath(QStringLiteral("Pelko.ini"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Pelko.ini")));
+    SettingsFile settings(path);
+    EXPECT_EQ(settings.chip(), 0);
+    EXPECT_THROW(settings.setChip(1), std::runtime_error);
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }
 
 TEST(StartUp, withNoSettingsFileChoosesTheAt89s8252AndOpensCom1)

@@ -77,7 +77,7 @@ TEST(HexFileReader, RejectsMalformedTextWithItsMessage)
     for (const ErrorCase &c : cases) {
         std::string expected = c.error;
         if (expected.find(" <> ") != std::string::npos)
-            expected = checksum + expected;
+            expected.insert(0, checksum);
         EXPECT_EQ(readError(c.text, c.size), expected) << c.what;
     }
 }
@@ -131,7 +131,7 @@ TEST(HexFileReader, StoresRecordsAsTheTextSays)
         std::vector<std::pair<qint32, int>> used;
         for (qint32 i = 0; i < hex.DataSize(); ++i) {
             if (hex.DataUsed(i))
-                used.push_back({i, hex.DataBin(i)});
+                used.emplace_back(i, hex.DataBin(i));
             else
                 EXPECT_EQ(hex.DataBin(i), 0xFF) << c.what << " at " << i;
         }
@@ -183,11 +183,12 @@ struct WriteCase
 TEST(HexFileWriter, WritesRecordsOfUsedBytes)
 {
     std::vector<std::pair<qint32, int>> twenty;
+    twenty.reserve(20);
     for (int i = 0; i < 20; ++i)
-        twenty.push_back({i, i});
+        twenty.emplace_back(i, i);
     std::vector<std::pair<qint32, int>> top16;
     for (int i = 0xFFF0; i < 0x10000; ++i)
-        top16.push_back({i, 0});
+        top16.emplace_back(i, 0);
     const WriteCase cases[] = {
         {"the documented example",
          3,

@@ -4,7 +4,11 @@
 #include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(SpiTransfer, drivesEachBitWithFourLineCallsMsbFirst)
 {
@@ -14,7 +18,7 @@ TEST(SpiTransfer, drivesEachBitWithFourLineCallsMsbFirst)
     ASSERT_EQ(calls.size(), 32u);
     const bool dtrPerBit[] = {false, true, false, true, true, false, true, false};
     for (int bit = 0; bit < 8; ++bit) {
-        const RecordingLines::Call *c = &calls[size_t(bit * 4)];
+        const RecordingLines::Call *c = &calls[size_t(bit) * 4];
         EXPECT_EQ(c[0].op, RecordingLines::Op::Dtr);
         EXPECT_EQ(c[0].level, dtrPerBit[bit]) << "bit " << bit;
         EXPECT_EQ(c[1].op, RecordingLines::Op::Rts);
@@ -355,6 +359,25 @@ TEST(OpenSerialPort, failureReleasesTheOldPortAndKeepsPanelTwo)
                                                       "Escolha uma outra no menu \"Porta\""));
     EXPECT_EQ(window.boxes[0].icon, WindowSeam::Icon::Critical);
     EXPECT_EQ(window.boxes[0].buttons, int(WindowSeam::Ok));
+}
+
+TEST(OpenSerialPort, aPortRefusedForItsGroupSaysWhichGroupToJoin)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens every device";
+    QTemporaryDir dir;
+    const QString port = dir.filePath(QStringLiteral("ttyFake"));
+    QFile(port).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::setPermissions(port, QFile::ReadGroup | QFile::WriteGroup));
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    Link link(state, clock, window, [](const QString &) { return nullptr; });
+    link.OpenSerialPort(port);
+    ASSERT_EQ(window.boxes.size(), 1u);
+    const QString group = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
+    EXPECT_EQ(window.boxes[0].text,
+              str(S::PortOpenFailed) + QStringLiteral("\n\n") + str(S::PortGroupHint).arg(group));
 }
 
 TEST(NoPort, theLinkDrivesNothingAndWaitsForNothing)

@@ -1,7 +1,10 @@
 #include "link/SerialPortLines.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 TEST(SerialPortLines, mapsComNamesAndPassesOthersOn)
 {
@@ -27,4 +30,24 @@ TEST(SerialPortLines, aPortThatCannotBeOpenedGivesNoLines)
     EXPECT_EQ(SerialPortLines::open(dir.filePath(QStringLiteral("no-such-port"))), nullptr);
     // A plain file is no serial port either.
     EXPECT_EQ(SerialPortLines::open(dir.path()), nullptr);
+}
+
+TEST(SerialPortLines, namesTheGroupOnlyWhereJoiningItWouldOpenThePort)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("ttyFake"));
+    QFile(file).open(QIODevice::WriteOnly);
+    EXPECT_EQ(SerialPortLines::missingGroup(file), QString()); // ours to open
+    EXPECT_EQ(SerialPortLines::missingGroup(dir.filePath(QStringLiteral("none"))), QString());
+    EXPECT_EQ(SerialPortLines::missingGroup(QStringLiteral("sim:atmega8")), QString());
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root opens every device";
+
+    // Like a port of group dialout for a user outside it.
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadGroup | QFile::WriteGroup));
+    const QString group = QString::fromLocal8Bit(getgrgid(getegid())->gr_name);
+    EXPECT_EQ(SerialPortLines::missingGroup(file), group);
+    // A group that may not write it either would not help.
+    ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadGroup));
+    EXPECT_EQ(SerialPortLines::missingGroup(file), QString());
 }

@@ -55,7 +55,7 @@ struct RunBench
     }
 
     // Runs `action` at the processing of events number `at` (counted from now).
-    void atEvent(int at, std::function<void()> action)
+    void atEvent(int at, const std::function<void()> &action)
     {
         const int target = host.window.eventsProcessed + at;
         host.window.onProcessEvents = [this, target, action] {

@@ -23,7 +23,7 @@ QByteArray RecordingLines::bytesSent() const
     return out;
 }
 
-std::function<bool()> ctsReplying(QByteArray bytes)
+std::function<bool()> ctsReplying(const QByteArray &bytes)
 {
     auto index = std::make_shared<int>(0);
     return [bytes, index]() {

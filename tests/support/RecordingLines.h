@@ -36,7 +36,7 @@ public:
 };
 
 // CTS answers that shift out the given bytes, most significant bit first, as a chip would.
-std::function<bool()> ctsReplying(QByteArray bytes);
+std::function<bool()> ctsReplying(const QByteArray &bytes);
 
 // Shows bytes as "AC 53 00" for readable failures.
 QString hexBytes(const QByteArray &bytes);
