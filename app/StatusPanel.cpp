@@ -26,7 +26,7 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        const QString full = panel()->text();
+        QString full = panel()->text();
         switch (kind) {
         case QAccessible::Name:
             return full.isEmpty() ? widget()->accessibleName()
