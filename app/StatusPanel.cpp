@@ -1,18 +1,95 @@
 #include "StatusPanel.h"
 
-#include <QPainter>
+#include <QAccessible>
+#include <QAccessibleWidget>
 
 namespace {
 
 constexpr int kTextMargin = 3;
 
+// What a screen reader gets of a panel: "Estado: Conexão OK" as its name, so that reading the
+// status bar tells both; the bare text as its value and its text.
+class StatusPanelAccessible : public QAccessibleWidget, public QAccessibleTextInterface
+{
+public:
+    explicit StatusPanelAccessible(StatusPanel *panel)
+        : QAccessibleWidget(panel, QAccessible::StaticText)
+    {
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString full = panel()->text();
+        switch (kind) {
+        case QAccessible::Name:
+            return full.isEmpty() ? widget()->accessibleName()
+                                  : widget()->accessibleName() + QStringLiteral(": ") + full;
+        case QAccessible::Value:
+            return full;
+        default:
+            return QAccessibleWidget::text(kind);
+        }
+    }
+
+    QString text(int startOffset, int endOffset) const override
+    {
+        return panel()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return panel()->text().size(); }
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        return {};
+    }
+
+private:
+    const StatusPanel *panel() const { return static_cast<const StatusPanel *>(object()); }
+};
+
+QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("StatusPanel"))
+        if (auto *panel = qobject_cast<StatusPanel *>(object))
+            return new StatusPanelAccessible(panel);
+    return nullptr;
+}
+
 } // namespace
 
 StatusPanel::StatusPanel(Qt::Alignment alignment, Qt::TextElideMode elide, QWidget *parent)
-    : QFrame(parent), alignment_(alignment | Qt::AlignVCenter), elide_(elide)
+    : QLabel(parent), elide_(elide)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(panelAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAlignment(alignment | Qt::AlignVCenter);
+    setMargin(0);
+    setIndent(kTextMargin);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setTextFormat(Qt::PlainText);
 }
 
 void StatusPanel::setText(const QString &text)
@@ -21,10 +98,14 @@ void StatusPanel::setText(const QString &text)
         return;
     text_ = text;
     setToolTip(text);
-    // Only a repaint: the panel's size does not follow its text.
-    update();
+    showElided();
+    QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&nameChanged);
+    QAccessibleValueChangeEvent valueChanged(this, text);
+    QAccessible::updateAccessibility(&valueChanged);
 }
 
+// The panel's size never follows its text.
 QSize StatusPanel::sizeHint() const
 {
     return QSize(0, fontMetrics().height() + 2 * (frameWidth() + 1));
@@ -35,10 +116,14 @@ QSize StatusPanel::minimumSizeHint() const
     return sizeHint();
 }
 
-void StatusPanel::paintEvent(QPaintEvent *event)
+void StatusPanel::resizeEvent(QResizeEvent *event)
 {
-    QFrame::paintEvent(event);
-    const QRect area = contentsRect().adjusted(kTextMargin, 0, -kTextMargin, 0);
-    QPainter painter(this);
-    painter.drawText(area, int(alignment_), fontMetrics().elidedText(text_, elide_, area.width()));
+    QLabel::resizeEvent(event);
+    showElided();
+}
+
+void StatusPanel::showElided()
+{
+    const int room = contentsRect().width() - 2 * kTextMargin;
+    QLabel::setText(fontMetrics().elidedText(text_, elide_, std::max(room, 0)));
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QFrame>
+#include <QLabel>
 #include <QString>
 
 // One panel of the status bar. A text wider than the panel is shown shortened with an
 // ellipsis, never cut off, and in full as the tooltip; text() is always the full text.
-class StatusPanel : public QFrame
+// Assistive tools read the full text under the panel's name, and hear every change.
+class StatusPanel : public QLabel
 {
     Q_OBJECT
 
@@ -19,10 +20,11 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void showElided();
+
     QString text_;
-    Qt::Alignment alignment_;
     Qt::TextElideMode elide_;
 };

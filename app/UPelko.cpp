@@ -159,6 +159,12 @@ constexpr HandlerEntry kHandlers[] = {
     {"menuRapida", &TForm1::menuRapidaClick},
     {"HEXBIN1", &TForm1::HEXBIN1Click},
     {"BINHEX1", &TForm1::BINHEX1Click},
+    {"BitBtn8", &TForm1::BitBtn8Click},
+    {"Gravao2", &TForm1::Gravao2Click},
+    {"Esquema1", &TForm1::Esquema1Click},
+    {"EditorHEX1", &TForm1::EditorHEX1Click},
+    {"EndereoIO1", &TForm1::EndereoIO1Click},
+    {"Sore1", &TForm1::Sore1Click},
 };
 
 } // namespace
@@ -248,6 +254,10 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!otherWindowsAgreeToClose()) {
+        event->ignore();
+        return;
+    }
     bool allowed = false;
     runGuarded(*this, [&] {
         allowed = FormCloseQuery();

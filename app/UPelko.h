@@ -19,6 +19,10 @@ class QLabel;
 class QProgressBar;
 class QTimer;
 class StatusPanel;
+class TEndIO;
+class TForm3;
+class TFormAjuda;
+class TFormEditHex;
 struct ChipRow;
 
 // What the main window starts from. Empty values mean the program's own: the settings file
@@ -30,6 +34,15 @@ struct StartOptions
     PortOpener opener;
     // The process's command line, program name first; empty for no command-line start.
     QStringList arguments;
+};
+
+// The auxiliary windows the main window's entries open, created after it (createOtherWindows).
+struct OtherWindows
+{
+    TFormAjuda *ajuda = nullptr;
+    TForm3 *esquema = nullptr;
+    TFormEditHex *editHex = nullptr;
+    TEndIO *endIO = nullptr;
 };
 
 // The main window. Its creation is the whole start-up; it owns the programming state, the
@@ -48,6 +61,9 @@ public:
     SettingsFile *settings() { return settings_.get(); }
     // A device operation is running (commands may arrive from its event processing).
     bool isDeviceBusy() const { return busy_ > 0; }
+
+    void attachWindows(const OtherWindows &windows) { windows_ = windows; }
+    const OtherWindows &otherWindows() const { return windows_; }
 
     // The window seam.
     void setStatusText(int panel, const QString &text) override;
@@ -101,6 +117,15 @@ public slots:
     void HEXBIN1Click();
     void BINHEX1Click();
     void Timer1Timer();
+    // The auxiliary windows.
+    void BitBtn8Click();
+    void Gravao2Click();
+    void Esquema1Click();
+    void EditorHEX1Click();
+    void EndereoIO1Click();
+    void Sore1Click();
+    // The port dialog's OK: stores the name, then opens the port by it.
+    void choosePort(const QString &name);
 
 public:
     // The close protocol: a close is allowed only once the cancel flag was already set and
@@ -141,6 +166,8 @@ private:
     void setChoicesEnabled(bool enabled);
     void setProgressPainting(bool on);
     template <typename Operation> void runDeviceOperation(Operation &&operation);
+    // Unsaved edits in the hex editor are saved or dropped by the user's answer first.
+    bool otherWindowsAgreeToClose();
 
     int showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
                 int buttons, int defaultButton);
@@ -155,6 +182,7 @@ private:
     std::unique_ptr<SettingsFile> settings_;
     Link link_;
     int busy_ = 0;
+    OtherWindows windows_;
     QElapsedTimer paintClock_;
 
     StatusPanel *panels_[3] = {};

@@ -6,6 +6,7 @@
 #include "StatusPanel.h"
 #include "ops/ChipTable.h"
 #include "resources/StringTable.h"
+#include "windows/DesignScale.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,14 +20,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
 
 namespace {
 
+// The design at 96 DPI; a larger font DPI grows every fixed size in proportion (designScale).
 constexpr int kClientWidth = 307;
 constexpr int kClientHeight = 526;
 constexpr int kTitleBandHeight = 20;
+constexpr int kGaugeHeight = 18;
 // Panels 0 and 1; the port's panel takes what the 307 pixels leave (about 50).
 constexpr int kPanelWidths[] = {130, 125};
 constexpr int kCloseTickMs = 100;
@@ -130,7 +134,7 @@ QPushButton *makeButton(const ButtonPlace &place, QWidget *parent)
     auto *button = new QPushButton(parent);
     button->setObjectName(QLatin1String(place.name));
     button->setIcon(glyphIcon(place.glyph));
-    button->setIconSize(QSize(16, 16));
+    button->setIconSize(QSize(16, 16) * designScale(parent));
     button->setAutoDefault(false);
     return button;
 }
@@ -207,7 +211,7 @@ void TForm1::buildWindow()
     auto *title = new QLabel(central);
     title->setObjectName(QStringLiteral("Label1"));
     title->setAlignment(Qt::AlignCenter);
-    title->setFixedHeight(kTitleBandHeight);
+    title->setFixedHeight(scaled(kTitleBandHeight, this));
     title->setAutoFillBackground(true);
     QPalette band = title->palette();
     band.setColor(QPalette::Window, Qt::white);
@@ -275,7 +279,7 @@ QWidget *TForm1::buildMemoryGroup()
     gauge_ = new QProgressBar(group);
     gauge_->setObjectName(QStringLiteral("Gauge1"));
     gauge_->setAlignment(Qt::AlignCenter);
-    gauge_->setFixedHeight(18);
+    gauge_->setFixedHeight(scaled(kGaugeHeight, this));
     QFont bold; // only the weight: the size follows the window's font
     bold.setBold(true);
     gauge_->setFont(bold);
@@ -366,25 +370,25 @@ QWidget *TForm1::buildBottomRow()
     return row;
 }
 
-// A plain row of panels: QStatusBar's own spacing would cost the fixed client area rows.
+// The status row sits inside the fixed client area, as its last row.
 QWidget *TForm1::buildStatusBar()
 {
-    auto *bar = new QWidget;
+    auto *bar = new QStatusBar;
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 1, 0, 0);
-    layout->setSpacing(2);
+    bar->setSizeGripEnabled(false);
+    const S names[] = {S::AccStatusState, S::AccStatusProgress, S::AccStatusPort};
     for (int i = 0; i < 3; ++i) {
         // A port name is told apart by its end ("…ttyUSB1"), the other texts by their start.
         panels_[i] = i == 2 ? new StatusPanel(Qt::AlignHCenter, Qt::ElideLeft, bar)
                             : new StatusPanel(Qt::AlignLeft, Qt::ElideRight, bar);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->setAccessibleName(str(names[i]));
     }
-    panels_[0]->setFixedWidth(kPanelWidths[0]);
-    panels_[1]->setFixedWidth(kPanelWidths[1]);
-    layout->addWidget(panels_[0]);
-    layout->addWidget(panels_[1]);
-    layout->addWidget(panels_[2], 1);
+    panels_[0]->setFixedWidth(scaled(kPanelWidths[0], this));
+    panels_[1]->setFixedWidth(scaled(kPanelWidths[1], this));
+    bar->addWidget(panels_[0]);
+    bar->addWidget(panels_[1]);
+    bar->addWidget(panels_[2], 1);
     return bar;
 }
 
@@ -472,6 +476,10 @@ void TForm1::applyTexts()
     for (const BoxPlace &place : kFuseAvrBoxes)
         label(place);
     button(QStringLiteral("BitBtnCancela"))->setToolTip(str(S::CancelHint));
+    // Controls whose text does not say what they are get a name for assistive tools.
+    button(QStringLiteral("BitBtnCancela"))->setAccessibleName(str(S::CancelHint));
+    gauge_->setAccessibleName(str(S::AccGauge));
+    findChild<QComboBox *>(QStringLiteral("ComboBox1"))->setAccessibleName(str(S::AccLockLevel));
     setStatusText(0, str(S::Ready));
     fitFontToClientArea();
 }
@@ -506,7 +514,8 @@ void TForm1::fitFontToClientArea()
 // start-up already stand where the window will.
 void TForm1::fixClientArea()
 {
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setFixedSize(scaled(kClientWidth, this),
+                 scaled(kClientHeight, this) + menuBar()->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -538,6 +547,7 @@ void TForm1::compactControls()
 bool TForm1::fitsClientArea() const
 {
     const QSize client = centralWidget()->minimumSizeHint();
-    return client.width() <= kClientWidth && client.height() <= kClientHeight &&
-           menuBar()->sizeHint().width() <= kClientWidth;
+    const int width = scaled(kClientWidth, this);
+    return client.width() <= width && client.height() <= scaled(kClientHeight, this) &&
+           menuBar()->sizeHint().width() <= width;
 }

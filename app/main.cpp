@@ -1,6 +1,7 @@
 #include "ApplicationTitle.h"
 #include "Glyphs.h"
-#include "UPelko.h"
+#include "StartUp.h"
+#include "windows/USplash.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -8,8 +9,18 @@
 
 int main(int argc, char *argv[])
 {
-    // The splash window comes up here, before anything else.
+    // A desktop scale factor grows every window alike. Of a font DPI Qt takes whole steps
+    // (192 DPI doubles everything); the layout grows by the rest (designScale).
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
+    // On screen before anything else: the start-up below, a command-line run included,
+    // blocks the event loop.
+    TSplash splash;
+    splash.showNow();
+
     app.setApplicationName(applicationTitleFor(QCoreApplication::applicationFilePath()));
     app.setWindowIcon(applicationIcon());
 
@@ -21,9 +32,6 @@ int main(int argc, char *argv[])
 
     StartOptions options;
     options.arguments = QCoreApplication::arguments();
-    TForm1 form(options); // the whole start-up
-    // The help, wiring-diagram, hex-editor and port windows are created here, hidden;
-    // then the splash window goes.
-    form.show();
+    const std::unique_ptr<TForm1> form = startUp(options, splash);
     return app.exec();
 }

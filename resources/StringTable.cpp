@@ -280,6 +280,99 @@ constexpr Entry kStrings[] = {
      "below %3"},
     {S::FileLargerThan, "It holds more than %1 bytes."},
     {S::ExtHex, ".hex"},
+    // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
+    {S::PortDialogCaption, "Selecionar porta serial"},
+    {S::PortEmpty, "Escolha ou digite a porta serial conectada no gravador"},
+    {S::PortChangeWaits, "Aguarde o fim da operação em andamento para trocar de porta."},
+    {S::PortOk, "OK"},
+    {S::PortCancel, "Cancelar"},
+    {S::EditorCaption, "Editor HEX"},
+    {S::EditorMenuFile, "Arquivo"},
+    {S::EditorOpen, "Abrir..."},
+    {S::EditorSave, "Salvar"},
+    {S::EditorSaveAs, "Salvar como..."},
+    {S::EditorExit, "Sair"},
+    {S::EditorMenuEdit, "Editar"},
+    {S::EditorUndo, "Desfazer"},
+    {S::EditorRedo, "Refazer"},
+    {S::EditorGoTo, "Ir para endereço..."},
+    {S::EditorFind, "Localizar bytes..."},
+    {S::EditorInsertMode, "Modo INSERT"},
+    {S::EditorReadOnly, "Somente leitura"},
+    {S::EditorSaveQuestion, "O arquivo foi alterado. Deseja salvar alterações?"},
+    {S::EditorGoToPrompt, "Endereço (hexadecimal):"},
+    {S::EditorFindPrompt, "Bytes em hexadecimal (ex.: 02 00 3F):"},
+    {S::EditorNotFound, "Sequência não encontrada."},
+    {S::EditorBadAddress, "Endereço inválido. Digite um número hexadecimal até %1."},
+    {S::EditorBadBytes, "Digite os bytes em pares hexadecimais, por exemplo 02 00 3F."},
+    {S::HelpCaption, "Ajuda"},
+    // clang-format off
+    {S::HelpText,
+     "\r\n"
+     "Vevazeze ZIR para microcontroladores da família Atmel 89S e Atmega8, Atmega8515 e Atmega8535\r\n"
+     "\r\n"
+     "\r\n"
+     "-GRAVAÇÃO-\r\n"
+     "Modo Normal: O arquivo é byte a byte gravado e verificado no chip, se ocorre algum erro na gravação o programa tenta\r\n"
+     "corrigir gravando o byte novamente com velocidade de comunicação mais baixa.\r\n"
+     "Modo Diferencial: O arquivo é comprado com os dados gravados no chip, depois é feita a gravação apenas dos bytes\r\n"
+     "diferentes. (OBS: Modo disponível apenas para AT89S8252/S53).\r\n"
+     "Modo Rápido: Igual ao Modo Normal, mas somente os primeiros 15 bytes são verificados se foram gravados corretamente.\r\n"
+     "\r\n"
+     "-LOCK BITS (89S)-\r\n"
+     "1: Desabilita o uso de instruções MOVC executadas em memória externa para ler bytes da memória interna, e desabilita\r\n"
+     "gravação da memória interna.\r\n"
+     "2: Igual ao 1, e também desabilita a leitura da memória de programa interna.\r\n"
+     "3: Igual ao 2, e também desabilita a execução de programas em memória externa.\r\n"
+     "- Depois que algum Lock Bit foi ativado, o único modo de destravar é limpando a memória.\r\n"
+     "- Em alguns microcontroladores é necessário desligar e ligar a alimentação após limpar os lock bits.\r\n"
+     "\r\n"
+     "-LOCK BITS (AVR)-\r\n"
+     "Quando um lockbit está selecionado, significa que ele está programado (está em zero).\r\n"
+     "Cuidado para não ativar algum lockbit que desabilita a comunicação ISP.\r\n"
+     "\r\n"
+     "-FUSE BITS (AVR)-\r\n"
+     "Quando um fusebit está selecionado, significa que ele está programado (está em zero).\r\n"
+     "Os fusebits não são limpos pelo botão de apagar memória.\r\n"
+     "\r\n"
+     "-LIMPAR MEMÓRIA-\r\n"
+     "Todas as memórias internas (flash, eeprom) e os Lock Bits serão apagados.\r\n"
+     "\r\n"
+     "-PARÂMETROS-\r\n"
+     "A utilização dos parâmetros possibilita chamar o Pelko a partir de outros programas.\r\n"
+     "O programa aceita dois parâmetros para gravar a memória de programa pela linha de comando:\r\n"
+     "1: Informa o tipo do chip a ser gravado. Os valores podem ser: s8252, s8253, s51, s52, s53 ou atmega8.\r\n"
+     "2: Informa o nome do arquivo a ser gravado. O programa iniciará a gravação do arquivo imediatamente.\r\n"
+     "Ex: Pelko.exe s53 arquivo.bin\r\n"
+     "\r\n"
+     "-FERRAMENTAS-\r\n"
+     "Conversor de arquivos entre os formatos HEX (Intel-HEX com endereçamento 16bits) e BIN (arquivo binário).\r\n"
+     "Editor hexadecimal para arquivos. Permite fazer a edição de bytes nos arquivos, geralmente no formato .BIN.\r\n"
+     "\r\n"
+     "** OBS **\r\n"
+     "Deixe a chave de Reset aberta (1) para o microcontrolador ficar no modo de gravação, e fechada (0) para ele executar o programa gravado.\r\n"
+     "No caso dos AVR é o contrário: Reset fechada (0) para o microcontrolador ficar no modo de gravação, e aberta (1) para ele executar o programa gravado.\r\n"
+     "Pulsar a chave de Reset do microcontrolador se ele não iniciar a gravação/leitura e tentar novamente.\r\n"
+     "Verifique se o cristal esta oscilando e se a alimentação está estável, com capacitores para filtrar os 5V.\r\n"
+     "No caso do Atmega8/85X5 que vem de fábrica com o oscilador interno ligado, não é necessário cristal.\r\n"
+     "\r\n"
+     "* AT89S8253 e ATMEGA8/85X5 *\r\n"
+     "Na gravação da memória Flash, a memória EEprom também será apagada.\r\n"},
+    // clang-format on
+    {S::WiringCaption, "esquema de ligação"},
+    {S::WiringNote, "Alimentar o circuito com 5V\r\n"
+                    "Usar capacitor de 100uF entre 5V e terra\r\n"
+                    "Confira no datasheet os pinos correspondentes para o Atmega"},
+    {S::WiringPicture, "Esquema de ligação do gravador: DB9F, MAX232 e AT89SXX"},
+    {S::AboutLine, "Vevazeze ZIR (Pelko Atmel) versão %1"},
+    {S::SplashName, "Aguarde, o programa está iniciando"},
+    {S::AccStatusState, "Estado"},
+    {S::AccStatusProgress, "Progresso"},
+    {S::AccStatusPort, "Porta serial"},
+    {S::AccGauge, "Progresso da gravação"},
+    {S::AccLockLevel, "Nível dos lock bits"},
+    {S::AccPortName, "Porta serial"},
+    {S::AccHexView, "Bytes do arquivo"},
 };
 
 constexpr bool inIdOrder()

@@ -26,7 +26,7 @@ QString FormBench::readIni() const
     return QString::fromUtf8(file.readAll());
 }
 
-TForm1 &FormBench::start(const QString &settingsPath)
+StartOptions FormBench::options(const QString &settingsPath)
 {
     settingsPath_ = settingsPath.isEmpty() ? iniPath() : settingsPath;
     StartOptions options;
@@ -42,7 +42,12 @@ TForm1 &FormBench::start(const QString &settingsPath)
         lines = probe.get();
         return probe;
     };
-    form = std::make_unique<TForm1>(options);
+    return options;
+}
+
+TForm1 &FormBench::start(const QString &settingsPath)
+{
+    form = std::make_unique<TForm1>(options(settingsPath));
     return *form;
 }
 

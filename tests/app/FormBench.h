@@ -34,6 +34,8 @@ public:
 
     // Runs the window's start-up. With `failOpen` every port fails to open, with a cause.
     TForm1 &start(const QString &settingsPath = {});
+    // What start() gives the window, for a start made elsewhere.
+    StartOptions options(const QString &settingsPath = {});
     void restart();
 
     QAbstractButton *button(const QString &name) const;

@@ -7,7 +7,9 @@
 #include <deque>
 #include <vector>
 
-// Answers the modal message boxes the window shows, as a user would, and notes them.
+// Answers the modal message boxes the window shows, as a user would, and notes them; a file
+// dialog gets the next of fileNames typed in, or is cancelled when none is left; a text
+// prompt likewise gets the next of typedTexts.
 class ModalBoxes : public QObject
 {
 public:
@@ -23,6 +25,8 @@ public:
 
     std::vector<Seen> seen;
     std::deque<QMessageBox::StandardButton> answers; // default: the box's default button
+    std::deque<QString> fileNames;
+    std::deque<QString> typedTexts; // for text prompts; none left cancels them
 
 private:
     void answer();
