@@ -8,8 +8,6 @@
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
 
-#include <QSaveFile>
-
 namespace {
 
 constexpr size_t kMismatchesKept = 10;
@@ -31,18 +29,15 @@ void readInto(Link &link, WindowSeam &window, const QString &fileName, OpResult 
         return;
     const int count = selectedCapacity(state, window);
     state.cancel = false;
-    // The user's file is replaced only once the whole read has gone well: a failure leaves
-    // it as it was and no partial file behind.
-    QSaveFile file(fileName);
     try {
-        if (!file.open(QIODevice::WriteOnly))
-            throwFileError(S::FileCreateFailed, fileName, file.errorString());
+        // The user's file is replaced only once the whole read has gone well: a failure
+        // leaves it as it was and no partial file behind.
+        OutputFile file(fileName);
         startGauge(window, count);
         window.setStatusText(0, str(S::Reading));
         for (int i = 0; i < count; ++i) {
             const char byte = char(link.ReadTargetByte(i));
-            if (file.write(&byte, 1) != 1)
-                throwFileError(S::FileWriteFailed, fileName, file.errorString());
+            file.append(&byte, 1);
             result.bytesDone = i + 1;
             window.setGaugePosition(i);
             window.setStatusText(1, QString::number(i + 1) + str(S::ProgressBytes));
@@ -51,8 +46,7 @@ void readInto(Link &link, WindowSeam &window, const QString &fileName, OpResult 
                 break;
         }
         link.ReleaseLines();
-        if (!file.commit())
-            throwFileError(S::FileWriteFailed, fileName, file.errorString());
+        file.commit();
     } catch (...) {
         releaseLinesQuietly(link);
         throw;

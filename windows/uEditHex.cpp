@@ -16,7 +16,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -186,25 +185,9 @@ void TFormEditHex::loadFromFile(const QString &name)
     fileName_ = name;
 }
 
-namespace {
-
-// Through a temporary file and a rename. Unbuffered, so that a write the disk cuts short is
-// seen here: Qt's QSaveFile misses a failure of the flush that commit() does, and renames
-// the short file over the user's.
-void replaceFile(const QString &name, const QByteArray &bytes)
-{
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throwFileError(S::FileCreateFailed, name, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throwFileError(S::FileWriteFailed, name, file.errorString());
-}
-
-} // namespace
-
 void TFormEditHex::saveToFile(const QString &name)
 {
-    replaceFile(name, data());
+    writeWholeFile(name, data());
     fileName_ = name;
     model_->setModified(false);
 }

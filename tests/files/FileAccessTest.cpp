@@ -26,30 +26,6 @@ struct stat statOf(const QString &name)
     return status;
 }
 
-// Files may grow to `bytes` only; a write past it fails with EFBIG, as on a full disk, and
-// SIGXFSZ is ignored so the failure comes back as an error instead of ending the process.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int);
-};
-
 // A name whose hidden temporary sibling would be longer than a folder entry may be.
 QString nameTooLongForATemporary(const QTemporaryDir &dir)
 {

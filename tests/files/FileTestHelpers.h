@@ -4,11 +4,37 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <random>
 #include <stdexcept>
+#include <sys/resource.h>
 
-// Small file helpers shared by the tests of files/, ops/ConvertCommands and zir.
+// Small file helpers shared by the tests of files/, ops/ and zir.
+
+// Files may grow to `bytes` only; a write past it fails with EFBIG, as on a full disk, and
+// SIGXFSZ is ignored so the failure comes back as an error instead of ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int);
+};
 
 inline void writeTestFile(const QString &name, const QByteArray &data)
 {

@@ -1,6 +1,7 @@
 #include "ops/ReadAndCompare.h"
 #include "RunBench.h"
 #include "resources/StringTable.h"
+#include "tests/files/FileTestHelpers.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -90,10 +91,30 @@ TEST(ReadToFile, aFailedReadLeavesTheOldFileWhole)
         RunBench b("atmega8");
         const QString out = b.writeFile("plain", old) + QStringLiteral("/out.bin");
         EXPECT_THROW(readTo(b, out), std::runtime_error);
-        EXPECT_FALSE(b.chip().programmingEnabled() && b.window().status[0] == str(S::Done));
+        EXPECT_NE(b.window().status[0], str(S::Done));
         EXPECT_EQ(contents(b.path("plain")), old);
         EXPECT_EQ(b.chip().decoded(ChipOp::ReadFlash), 0);
     }
+}
+
+// A disk that fills up while the chip is read: the error reaches the user, the lines are
+// released, and the old file stays whole with nothing left beside it.
+TEST(ReadToFile, aWriteThatFailsMidwayKeepsTheOldFile)
+{
+    RunBench b("atmega8", true);
+    const QByteArray old = "the user's old file";
+    const QString out = b.writeFile("out.bin", old);
+    try {
+        FileSizeLimit limit(100);
+        readTo(b, out);
+        ADD_FAILURE() << "the failed write was not reported";
+    } catch (const std::runtime_error &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Write error")))
+            << error.what();
+    }
+    EXPECT_EQ(contents(out), old);
+    EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.bin"});
+    EXPECT_FALSE(b.window().statusHistory0.contains(str(S::Done)));
 }
 
 TEST(ReadToFile, aCancelledDialogTouchesNothing)
