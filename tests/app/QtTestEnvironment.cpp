@@ -26,13 +26,3 @@ private:
 const auto *const kQtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 } // namespace
-
-// Qt's offscreen platform never frees its screen: not ours to report under the sanitizers.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name LeakSanitizer looks for.
-extern "C" const char *__lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n";
-}

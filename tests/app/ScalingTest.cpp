@@ -35,6 +35,11 @@ TEST(MainWindow, staysWholeAtEveryFontDpiAndScaleFactor)
         environment.remove(QStringLiteral("QT_FONT_DPI"));
         environment.remove(QStringLiteral("QT_SCALE_FACTOR"));
         environment.insert(QLatin1String(setting.variable), QLatin1String(setting.value));
+        // The probe reports on its output; a sanitizer build's leak report of Qt's own
+        // platform objects at exit would be read as a layout fault.
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                               QStringLiteral(":detect_leaks=0"));
         QProcess probe;
         probe.setProcessEnvironment(environment);
         probe.start(QStringLiteral(LAYOUT_PROBE), QStringList());
