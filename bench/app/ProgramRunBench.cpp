@@ -6,7 +6,7 @@
 // offscreen platform hides what painting costs.
 
 #include "app/UPelko.h"
-#include "link/MonotonicClock.h"
+#include "bench/link/SleepCountingClock.h"
 #include "sim/SimChip.h"
 
 #include <QAbstractButton>
@@ -20,22 +20,6 @@
 #include <vector>
 
 namespace {
-
-class SleepCountingClock : public Clock
-{
-public:
-    qint64 frequency() override { return clock_.frequency(); }
-    qint64 counter() override { return clock_.counter(); }
-    void sleepMs(int ms) override
-    {
-        sleptMs += ms > 0 ? ms : 0;
-        clock_.sleepMs(ms);
-    }
-    long long sleptMs = 0;
-
-private:
-    MonotonicClock clock_;
-};
 
 // A simulated chip's lines, counting every call: one call here is one driver call on a port.
 class CountingLines : public SerialLines

@@ -3,8 +3,8 @@
 // delays and the plain sleeps of programming-mode entry, signature check and line release.
 
 #include "QuietWindow.h"
+#include "SleepCountingClock.h"
 #include "link/Link.h"
-#include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
 #include "sim/SimChip.h"
 
@@ -15,23 +15,6 @@
 #include <vector>
 
 namespace {
-
-// The real clock, adding up the plain sleeps it is asked for.
-class SleepCountingClock : public Clock
-{
-public:
-    qint64 frequency() override { return clock_.frequency(); }
-    qint64 counter() override { return clock_.counter(); }
-    void sleepMs(int ms) override
-    {
-        sleptMs += ms > 0 ? ms : 0;
-        clock_.sleepMs(ms);
-    }
-    long long sleptMs = 0;
-
-private:
-    MonotonicClock clock_;
-};
 
 // The chip's lines, counting the bits shifted (one CTS read per bit).
 class BitCountingLines : public SerialLines
