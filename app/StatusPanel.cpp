@@ -90,6 +90,22 @@ StatusPanel::StatusPanel(Qt::Alignment alignment, Qt::TextElideMode elide, QWidg
     setIndent(kTextMargin);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setTextFormat(Qt::PlainText);
+    holdHeight();
+}
+
+// A run sets a panel's text at every byte. A label whose size is not fixed asks the whole
+// window to lay itself out again at each new text, which costs more than the byte itself;
+// with a fixed height (and the fixed widths of panels 0 and 1) it does not.
+void StatusPanel::holdHeight()
+{
+    setFixedHeight(sizeHint().height());
+}
+
+void StatusPanel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        holdHeight();
 }
 
 void StatusPanel::setText(const QString &text)

@@ -21,9 +21,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void showElided();
+    void holdHeight();
 
     QString text_;
     Qt::TextElideMode elide_;
