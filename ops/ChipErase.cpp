@@ -40,7 +40,7 @@ OpResult ChipErase(Link &link, WindowSeam &window)
             window.setStatusText(0, str(S::MemoryErased));
         result.end = OpEnd::Succeeded;
     };
-    // Inside a run a lost port is the run's to report, once.
+    // The button comes back on every path, a lost port inside a run included.
     struct Reenable
     {
         WindowSeam &window;
@@ -51,6 +51,7 @@ OpResult ChipErase(Link &link, WindowSeam &window)
                 window.setControlEnabled(kEraseButton, true);
         }
     } reenable{window, buttonDisabled};
+    // Inside a run a lost port is the run's to report, once.
     if (insideRun)
         erase();
     else if (!whilePortHolds(link, window, erase))

@@ -63,7 +63,6 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
     state.cancel = false;
     window.setStatusText(0, str(S::Comparing));
     startGauge(window, n);
-    int done = 0;
     for (int i = 0; i < n; ++i) {
         const quint8 read = link.ReadTargetByte(i);
         const quint8 expected = image[size_t(i)];
@@ -72,7 +71,7 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
             if (result.mismatches.size() < kMismatchesKept)
                 result.mismatches.push_back({i, expected, read});
         }
-        done = result.bytesDone = i + 1;
+        result.bytesDone = i + 1;
         window.setGaugePosition(i);
         window.setStatusText(1, QString::number(result.differences) + QLatin1Char(' ') +
                                     str(S::BytesDifferent));
@@ -81,14 +80,14 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
             break;
     }
     link.ReleaseLines();
-    const bool complete = done == n;
+    const bool complete = result.bytesDone == n;
     if (result.differences > 0)
         window.messageBox(str(S::AppTitle), str(S::FileHasDifferences), WindowSeam::Icon::NoIcon,
                           WindowSeam::Ok);
     else if (complete)
         window.setStatusText(1, str(S::DataIdentical));
     else // bytes never compared are not called identical
-        window.setStatusText(1, str(S::CompareStopped).arg(done).arg(n));
+        window.setStatusText(1, str(S::CompareStopped).arg(result.bytesDone).arg(n));
     window.setStatusText(0, str(S::Done));
     state.cancel = false;
     result.end = !complete            ? OpEnd::Cancelled
