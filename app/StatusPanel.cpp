@@ -2,6 +2,9 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
 
 namespace {
 
@@ -77,7 +80,7 @@ QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
 } // namespace
 
 StatusPanel::StatusPanel(Qt::Alignment alignment, Qt::TextElideMode elide, QWidget *parent)
-    : QLabel(parent), elide_(elide)
+    : QFrame(parent), alignment_(alignment | Qt::AlignVCenter), elide_(elide)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(panelAccessible);
@@ -85,17 +88,12 @@ StatusPanel::StatusPanel(Qt::Alignment alignment, Qt::TextElideMode elide, QWidg
     }();
     Q_UNUSED(factoryInstalled);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    setAlignment(alignment | Qt::AlignVCenter);
-    setMargin(0);
-    setIndent(kTextMargin);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setTextFormat(Qt::PlainText);
     holdHeight();
 }
 
-// A run sets a panel's text at every byte. A label whose size is not fixed asks the whole
-// window to lay itself out again at each new text, which costs more than the byte itself;
-// with a fixed height (and the fixed widths of panels 0 and 1) it does not.
+// A widget whose size is not fixed asks the whole window to lay itself out again whenever
+// it changes; with a fixed height (and the fixed widths of panels 0 and 1) a panel never does.
 void StatusPanel::holdHeight()
 {
     setFixedHeight(sizeHint().height());
@@ -103,7 +101,7 @@ void StatusPanel::holdHeight()
 
 void StatusPanel::changeEvent(QEvent *event)
 {
-    QLabel::changeEvent(event);
+    QFrame::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         holdHeight();
 }
@@ -113,12 +111,25 @@ void StatusPanel::setText(const QString &text)
     if (text == text_)
         return;
     text_ = text;
-    setToolTip(text);
-    showElided();
+    if (paintingHeld_)
+        changedWhileHeld_ = true;
+    else
+        update();
+    if (!QAccessible::isActive()) // no assistive tool listens
+        return;
     QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
     QAccessibleValueChangeEvent valueChanged(this, text);
     QAccessible::updateAccessibility(&valueChanged);
+}
+
+void StatusPanel::setPaintingHeld(bool held)
+{
+    paintingHeld_ = held;
+    if (!held && changedWhileHeld_) {
+        changedWhileHeld_ = false;
+        update();
+    }
 }
 
 // The panel's size never follows its text.
@@ -132,14 +143,31 @@ QSize StatusPanel::minimumSizeHint() const
     return sizeHint();
 }
 
-void StatusPanel::resizeEvent(QResizeEvent *event)
+QRect StatusPanel::textRect() const
 {
-    QLabel::resizeEvent(event);
-    showElided();
+    return contentsRect().adjusted(kTextMargin, 0, -kTextMargin, 0);
 }
 
-void StatusPanel::showElided()
+QString StatusPanel::shownText() const
 {
-    const int room = contentsRect().width() - 2 * kTextMargin;
-    QLabel::setText(fontMetrics().elidedText(text_, elide_, std::max(room, 0)));
+    return fontMetrics().elidedText(text_, elide_, std::max(textRect().width(), 0));
+}
+
+void StatusPanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.drawText(textRect(), int(alignment_), shownText());
+}
+
+bool StatusPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (text_.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text_, this);
+        return true;
+    }
+    return QFrame::event(event);
 }

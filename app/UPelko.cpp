@@ -34,7 +34,7 @@ namespace {
 
 constexpr int kStartPauseMs = 800;
 constexpr int kStartHalfClockUs = 5;
-constexpr int kProgressPaintIntervalMs = 33;
+constexpr int kProgressPaintIntervalMs = 100;
 
 // The message for a chip name on the command line that names no chip.
 QString usageText(const QString &programPath)
@@ -473,8 +473,9 @@ void TForm1::setGaugePosition(int position)
 }
 
 // A run changes the gauge and the texts at every byte; painting them each time would cost
-// more than the chip's own delays under X. They are painted some 30 times a second instead,
-// and once more when the run ends; events are still processed at every call.
+// more than the chip's own delays under X, and each painting costs about a millisecond. They
+// are painted ten times a second instead, as often as a reader can follow a count, and once
+// more when the run ends; events are still processed at every call.
 void TForm1::processEvents()
 {
     if (busy_ == 0 || paintClock_.elapsed() < kProgressPaintIntervalMs) {
@@ -490,7 +491,7 @@ void TForm1::setProgressPainting(bool on)
 {
     gauge_->setUpdatesEnabled(on);
     for (StatusPanel *panel : panels_)
-        panel->setUpdatesEnabled(on);
+        panel->setPaintingHeld(!on);
     paintClock_.restart();
 }
 

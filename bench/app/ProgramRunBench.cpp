@@ -4,9 +4,15 @@
 // half-clock waits of every bit, the write delays and the plain sleeps), and as driver calls
 // per bit over the whole run. Run it under a real X display (Xvfb and the xcb platform): the
 // offscreen platform hides what painting costs.
+//
+// A virtual machine loses time to its own interrupts, and a 5 us busy-wait cannot absorb
+// them as a 1 ms one can. So the bench also spins the very same waits with no chip and no
+// window, and reports the run over those bare waits: that figure is the program's own cost.
 
 #include "app/UPelko.h"
 #include "bench/link/SleepCountingClock.h"
+#include "link/Delay.h"
+#include "link/MonotonicClock.h"
 #include "sim/SimChip.h"
 
 #include <QAbstractButton>
@@ -58,7 +64,27 @@ struct Run
 {
     double ratio, callsPerBit;
     bool done;
+    // what the protocol prescribed
+    long long bits, writes, sleptMs;
+    int halfClockUs, writeDelayMs;
 };
+
+double bareWaitsRatio(const Run &run)
+{
+    MonotonicClock clock;
+    const auto start = std::chrono::steady_clock::now();
+    for (long long i = 0; i < 2 * run.bits; ++i)
+        DelayMicroseconds(clock, run.halfClockUs);
+    for (long long i = 0; i < run.writes; ++i)
+        DelayMilliseconds(clock, run.writeDelayMs);
+    clock.sleepMs(int(run.sleptMs));
+    const double measured =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    const double prescribed = double(run.bits) * 2 * run.halfClockUs / 1000.0 +
+                              double(run.writes) * run.writeDelayMs + double(run.sleptMs);
+    return measured / prescribed;
+}
 
 Run runOnce(const Target &target, const QString &imagePath, const QTemporaryDir &dir)
 {
@@ -106,7 +132,14 @@ Run runOnce(const Target &target, const QString &imagePath, const QTemporaryDir 
                 state.timing.halfClockUs, qPrintable(form.statusText(0)));
     form.state().cancel = true; // lets the close protocol close at once
     form.close();
-    return {measured / prescribed, double(lines->calls) / double(lines->bits), done};
+    return {measured / prescribed,
+            double(lines->calls) / double(lines->bits),
+            done,
+            lines->bits,
+            lines->chip.decoded(target.writeOp),
+            clock.sleptMs,
+            state.timing.halfClockUs,
+            state.timing.writeDelayMs};
 }
 
 } // namespace
@@ -131,16 +164,19 @@ int main(int argc, char **argv)
     bool allDone = true;
     for (const Target &target : targets) {
         std::vector<double> ratios;
-        double callsPerBit = 0;
+        Run last{};
         for (int i = 0; i < runs; ++i) {
-            const Run run = runOnce(target, imagePath, dir);
-            ratios.push_back(run.ratio);
-            callsPerBit = run.callsPerBit;
-            allDone = allDone && run.done;
+            last = runOnce(target, imagePath, dir);
+            ratios.push_back(last.ratio);
+            allDone = allDone && last.done;
         }
         std::sort(ratios.begin(), ratios.end());
-        std::printf("%s: ratio best %.4f, median %.4f over %d runs; %.3f driver calls per bit\n",
-                    target.name, ratios.front(), ratios[ratios.size() / 2], runs, callsPerBit);
+        const double bare = bareWaitsRatio(last);
+        std::printf("%s: ratio best %.4f, median %.4f over %d runs; %.3f driver calls per bit\n"
+                    "%s: the same waits alone, on this machine: ratio %.4f; best run over them "
+                    "%.4f\n",
+                    target.name, ratios.front(), ratios[ratios.size() / 2], runs,
+                    last.callsPerBit, target.name, bare, ratios.front() / bare);
     }
     return allDone ? 0 : 1;
 }

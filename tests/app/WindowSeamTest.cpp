@@ -1,8 +1,10 @@
 #include "FormBench.h"
+#include "app/StatusPanel.h"
 #include "app/ErrorGuard.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeWindow.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -13,6 +15,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
 
 TEST(ErrorGuard, turnsAnUncaughtErrorIntoTheDefaultErrorBox)
@@ -141,6 +144,7 @@ TEST(MainWindow, statusPanelsKeepTheirFullText)
 {
     FormBench bench;
     TForm1 &form = bench.start();
+    form.show();
     const QString longName = QStringLiteral("sim:atmega8:/tmp/a/very/long/state/file");
     for (int panel = 0; panel < 3; ++panel) {
         form.setStatusText(panel, longName);
@@ -148,6 +152,68 @@ TEST(MainWindow, statusPanelsKeepTheirFullText)
     }
     EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("StatusPanel0"))->width(), 130);
     EXPECT_EQ(form.findChild<QWidget *>(QStringLiteral("StatusPanel1"))->width(), 125);
+
+    // Shown shortened, never cut off: a state by its start, a port by its end.
+    auto *state = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel0"));
+    auto *port = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel2"));
+    const QChar ellipsis(0x2026);
+    EXPECT_TRUE(state->shownText().startsWith(QLatin1String("sim:at")));
+    EXPECT_TRUE(state->shownText().endsWith(ellipsis));
+    EXPECT_LE(state->fontMetrics().horizontalAdvance(state->shownText()),
+              state->contentsRect().width());
+    EXPECT_TRUE(port->shownText().startsWith(ellipsis));
+    EXPECT_TRUE(port->shownText().endsWith(QLatin1String("file")));
+    form.setStatusText(0, QStringLiteral("Concluído"));
+    EXPECT_EQ(state->shownText(), QStringLiteral("Concluído"));
+}
+
+namespace {
+
+int paintsOf(QWidget *widget, const std::function<void()> &step)
+{
+    struct Counter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    widget->installEventFilter(&counter);
+    step();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    widget->removeEventFilter(&counter);
+    return counter.paints;
+}
+
+} // namespace
+
+// A run sets a text at every byte but paints a few times a second: what is not painted must
+// still reach a screen reader at once, and reach the screen when painting resumes.
+TEST(MainWindow, statusPanelsTellEveryTextAndPaintItWhenAllowed)
+{
+    FormBench bench;
+    TForm1 &form = bench.start();
+    form.show();
+    QCoreApplication::processEvents();
+    auto *panel = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel1"));
+
+    panel->setPaintingHeld(true);
+    EXPECT_EQ(paintsOf(panel, [&] { form.setStatusText(1, QStringLiteral("5 de 120 bytes")); }), 0);
+    EXPECT_EQ(form.statusText(1), QStringLiteral("5 de 120 bytes"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Value),
+              QStringLiteral("5 de 120 bytes"));
+
+    EXPECT_GE(paintsOf(panel, [&] { panel->setPaintingHeld(false); }), 1);
+    EXPECT_EQ(panel->shownText(), QStringLiteral("5 de 120 bytes"));
+    // Held and released with no new text: nothing to paint again.
+    EXPECT_EQ(paintsOf(panel, [&] {
+                  panel->setPaintingHeld(true);
+                  panel->setPaintingHeld(false);
+              }),
+              0);
 }
 
 TEST(MainWindow, gaugeNeverTurnsIntoABusyIndicator)
