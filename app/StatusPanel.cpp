@@ -2,9 +2,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QHelpEvent>
-#include <QPainter>
-#include <QToolTip>
 
 namespace {
 
@@ -80,7 +77,7 @@ QAccessibleInterface *panelAccessible(const QString &className, QObject *object)
 } // namespace
 
 StatusPanel::StatusPanel(Qt::Alignment alignment, Qt::TextElideMode elide, QWidget *parent)
-    : QFrame(parent), alignment_(alignment | Qt::AlignVCenter), elide_(elide)
+    : QLabel(parent), elide_(elide)
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(panelAccessible);
@@ -88,12 +85,16 @@ StatusPanel::StatusPanel(Qt::Alignment alignment, Qt::TextElideMode elide, QWidg
     }();
     Q_UNUSED(factoryInstalled);
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAlignment(alignment | Qt::AlignVCenter);
+    setMargin(0);
+    setIndent(kTextMargin);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setTextFormat(Qt::PlainText);
     holdHeight();
 }
 
-// A widget whose size is not fixed asks the whole window to lay itself out again whenever
-// it changes; with a fixed height (and the fixed widths of panels 0 and 1) a panel never does.
+// A label whose size is not fixed asks the whole window to lay itself out again at each new
+// text; with a fixed height (and the fixed widths of panels 0 and 1) it does not.
 void StatusPanel::holdHeight()
 {
     setFixedHeight(sizeHint().height());
@@ -101,7 +102,7 @@ void StatusPanel::holdHeight()
 
 void StatusPanel::changeEvent(QEvent *event)
 {
-    QFrame::changeEvent(event);
+    QLabel::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         holdHeight();
 }
@@ -114,7 +115,7 @@ void StatusPanel::setText(const QString &text)
     if (paintingHeld_)
         changedWhileHeld_ = true;
     else
-        update();
+        showElided();
     if (!QAccessible::isActive()) // no assistive tool listens
         return;
     QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
@@ -128,7 +129,7 @@ void StatusPanel::setPaintingHeld(bool held)
     paintingHeld_ = held;
     if (!held && changedWhileHeld_) {
         changedWhileHeld_ = false;
-        update();
+        showElided();
     }
 }
 
@@ -143,31 +144,15 @@ QSize StatusPanel::minimumSizeHint() const
     return sizeHint();
 }
 
-QRect StatusPanel::textRect() const
+void StatusPanel::resizeEvent(QResizeEvent *event)
 {
-    return contentsRect().adjusted(kTextMargin, 0, -kTextMargin, 0);
+    QLabel::resizeEvent(event);
+    showElided();
 }
 
-QString StatusPanel::shownText() const
+void StatusPanel::showElided()
 {
-    return fontMetrics().elidedText(text_, elide_, std::max(textRect().width(), 0));
-}
-
-void StatusPanel::paintEvent(QPaintEvent *event)
-{
-    QFrame::paintEvent(event);
-    QPainter painter(this);
-    painter.drawText(textRect(), int(alignment_), shownText());
-}
-
-bool StatusPanel::event(QEvent *event)
-{
-    if (event->type() == QEvent::ToolTip) {
-        if (text_.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text_, this);
-        return true;
-    }
-    return QFrame::event(event);
+    const int room = contentsRect().width() - 2 * kTextMargin;
+    QLabel::setText(fontMetrics().elidedText(text_, elide_, std::max(room, 0)));
+    setToolTip(text_);
 }

@@ -495,6 +495,17 @@ void TForm1::setProgressPainting(bool on)
     paintClock_.restart();
 }
 
+// A box or a file dialog in the middle of a run shows the texts that led to it.
+int TForm1::execShowingProgress(QDialog &dialog)
+{
+    if (busy_ > 0)
+        setProgressPainting(true);
+    const int result = dialog.exec();
+    if (busy_ > 0)
+        setProgressPainting(false);
+    return result;
+}
+
 int TForm1::messageBox(const QString &title, const QString &text, Icon icon, int buttons,
                        int defaultButton)
 {
@@ -519,7 +530,7 @@ int TForm1::showBox(const QString &title, const QString &text, const QString &de
     for (const ButtonPair &pair : kBoxButtons)
         if (defaultButton == pair.seam)
             box.setDefaultButton(pair.qt);
-    const int answer = box.exec();
+    const int answer = execShowingProgress(box);
     for (const ButtonPair &pair : kBoxButtons)
         if (answer == pair.qt)
             return pair.seam;
@@ -533,7 +544,7 @@ void TForm1::setOpenFilter(const QString &filter)
 
 QString TForm1::openFileName()
 {
-    if (openDialog_->exec() != QDialog::Accepted)
+    if (execShowingProgress(*openDialog_) != QDialog::Accepted)
         return {};
     return openDialog_->selectedFiles().value(0);
 }
@@ -553,7 +564,7 @@ void TForm1::setSaveDefaultExt(const QString &extension)
 
 QString TForm1::saveFileName()
 {
-    if (saveDialog_->exec() != QDialog::Accepted)
+    if (execShowingProgress(*saveDialog_) != QDialog::Accepted)
         return {};
     return saveDialog_->selectedFiles().value(0);
 }

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QAction;
+class QDialog;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -165,6 +166,7 @@ private:
     void setBitGroup(const char *groupName, bool enabled);
     void setChoicesEnabled(bool enabled);
     void setProgressPainting(bool on);
+    int execShowingProgress(QDialog &dialog);
     template <typename Operation> void runDeviceOperation(Operation &&operation);
     // Unsaved edits in the hex editor are saved or dropped by the user's answer first.
     bool otherWindowsAgreeToClose();

@@ -80,8 +80,7 @@ void checkTexts(QWidget &form)
 bool isControl(const QWidget *w)
 {
     return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLabel *>(w) ||
-           qobject_cast<const QComboBox *>(w) || qobject_cast<const QProgressBar *>(w) ||
-           w->inherits("StatusPanel");
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QProgressBar *>(w);
 }
 
 void checkOverlaps(QWidget &form)

@@ -51,6 +51,8 @@ void ModalBoxes::answer()
     if (!box || !box->isVisible())
         return;
     seen.push_back({box->windowTitle(), box->text(), box->icon(), box->detailedText()});
+    if (whileBoxShown)
+        whileBoxShown();
     QAbstractButton *pressed = box->defaultButton();
     if (!answers.empty()) {
         pressed = box->button(answers.front());

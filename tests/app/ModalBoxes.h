@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Answers the modal message boxes the window shows, as a user would, and notes them; a file
@@ -27,6 +28,7 @@ public:
     std::deque<QMessageBox::StandardButton> answers; // default: the box's default button
     std::deque<QString> fileNames;
     std::deque<QString> typedTexts; // for text prompts; none left cancels them
+    std::function<void()> whileBoxShown; // runs before a message box is answered
 
 private:
     void answer();

@@ -1,4 +1,5 @@
 #include "FormBench.h"
+#include "app/StatusPanel.h"
 #include "resources/StringTable.h"
 
 #include <QCoreApplication>
@@ -76,6 +77,28 @@ TEST(ReadAndCompareButtons, openTheirDialogs)
         EXPECT_TRUE(shown);
         EXPECT_EQ(bench.chip->decoded(ChipOp::Enable), 0);
     }
+}
+
+// During a run the panels are painted a few times a second; a box must not hide the count
+// that explains it behind an older one.
+TEST(ReadAndCompareButtons, theDifferencesBoxShowsTheCountBehindIt)
+{
+    FormBench bench;
+    bench.writeIni(kAtmega8Ini);
+    TForm1 &form = bench.start();
+    form.show();
+    QByteArray data(100, char(0xFF)); // as the erased chip holds it, but for three bytes
+    data[7] = data[50] = data[99] = 0;
+    bench.boxes.fileNames = {writeFile(bench, QStringLiteral("c.bin"), data)};
+    auto *progress = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel1"));
+    QString shownBehindTheBox;
+    bench.boxes.whileBoxShown = [&] { shownBehindTheBox = progress->shownText(); };
+
+    bench.click(QStringLiteral("BitBtn3"));
+
+    ASSERT_EQ(bench.boxes.seen.size(), 1u);
+    EXPECT_EQ(bench.boxes.seen[0].text, str(S::FileHasDifferences));
+    EXPECT_EQ(shownBehindTheBox, QStringLiteral("3 bytes diferentes"));
 }
 
 TEST(CommandLineStart, aChipAndAFileProgramTheChipBeforeTheWindowIsDone)
