@@ -60,30 +60,37 @@ struct Target
     ChipOp writeOp; // each one waits the write delay
 };
 
+// What the protocol prescribed for a run: its bits at the half-clock, its write delays, its
+// plain sleeps.
+struct Prescribed
+{
+    long long bits, writes, sleptMs;
+    int halfClockUs, writeDelayMs;
+
+    double bitMs() const { return double(bits) * 2 * halfClockUs / 1000.0; }
+    double writeMs() const { return double(writes) * writeDelayMs; }
+    double totalMs() const { return bitMs() + writeMs() + double(sleptMs); }
+};
+
 struct Run
 {
     double ratio, callsPerBit;
     bool done;
-    // what the protocol prescribed
-    long long bits, writes, sleptMs;
-    int halfClockUs, writeDelayMs;
+    Prescribed prescribed;
 };
 
-double bareWaitsRatio(const Run &run)
+double bareWaitsRatio(const Prescribed &waits)
 {
     MonotonicClock clock;
     const auto start = std::chrono::steady_clock::now();
-    for (long long i = 0; i < 2 * run.bits; ++i)
-        DelayMicroseconds(clock, run.halfClockUs);
-    for (long long i = 0; i < run.writes; ++i)
-        DelayMilliseconds(clock, run.writeDelayMs);
-    clock.sleepMs(int(run.sleptMs));
+    for (long long i = 0; i < 2 * waits.bits; ++i)
+        DelayMicroseconds(clock, waits.halfClockUs);
+    for (long long i = 0; i < waits.writes; ++i)
+        DelayMilliseconds(clock, waits.writeDelayMs);
+    clock.sleepMs(int(waits.sleptMs));
     const double measured =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count();
-    const double prescribed = double(run.bits) * 2 * run.halfClockUs / 1000.0 +
-                              double(run.writes) * run.writeDelayMs + double(run.sleptMs);
-    return measured / prescribed;
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return measured / waits.totalMs();
 }
 
 Run runOnce(const Target &target, const QString &imagePath, const QTemporaryDir &dir)
@@ -120,26 +127,20 @@ Run runOnce(const Target &target, const QString &imagePath, const QTemporaryDir 
     const auto end = std::chrono::steady_clock::now();
 
     const ProgrammingState &state = form.state();
-    const double bitMs = double(lines->bits) * 2 * state.timing.halfClockUs / 1000.0;
-    const double writeMs = double(lines->chip.decoded(target.writeOp)) * state.timing.writeDelayMs;
-    const double prescribed = bitMs + writeMs + double(clock.sleptMs);
+    const Prescribed prescribed{lines->bits, lines->chip.decoded(target.writeOp), clock.sleptMs,
+                                state.timing.halfClockUs, state.timing.writeDelayMs};
     const double measured = std::chrono::duration<double, std::milli>(end - start).count();
+    const double ratio = measured / prescribed.totalMs();
+    const double callsPerBit = double(lines->calls) / double(lines->bits);
     const bool done = form.statusText(0) == QStringLiteral("Concluído");
     std::printf("  %s: prescribed %.0f ms (bits %.0f, write delays %.0f, sleeps %lld), measured "
                 "%.0f ms, ratio %.4f, %.3f calls/bit, half-clock %d us, %s\n",
-                target.name, prescribed, bitMs, writeMs, clock.sleptMs, measured,
-                measured / prescribed, double(lines->calls) / double(lines->bits),
-                state.timing.halfClockUs, qPrintable(form.statusText(0)));
+                target.name, prescribed.totalMs(), prescribed.bitMs(), prescribed.writeMs(),
+                prescribed.sleptMs, measured, ratio, callsPerBit, prescribed.halfClockUs,
+                qPrintable(form.statusText(0)));
     form.state().cancel = true; // lets the close protocol close at once
     form.close();
-    return {measured / prescribed,
-            double(lines->calls) / double(lines->bits),
-            done,
-            lines->bits,
-            lines->chip.decoded(target.writeOp),
-            clock.sleptMs,
-            state.timing.halfClockUs,
-            state.timing.writeDelayMs};
+    return {ratio, callsPerBit, done, prescribed};
 }
 
 } // namespace
@@ -171,12 +172,12 @@ int main(int argc, char **argv)
             allDone = allDone && last.done;
         }
         std::sort(ratios.begin(), ratios.end());
-        const double bare = bareWaitsRatio(last);
+        const double bare = bareWaitsRatio(last.prescribed);
         std::printf("%s: ratio best %.4f, median %.4f over %d runs; %.3f driver calls per bit\n"
                     "%s: the same waits alone, on this machine: ratio %.4f; best run over them "
                     "%.4f\n",
-                    target.name, ratios.front(), ratios[ratios.size() / 2], runs,
-                    last.callsPerBit, target.name, bare, ratios.front() / bare);
+                    target.name, ratios.front(), ratios[ratios.size() / 2], runs, last.callsPerBit,
+                    target.name, bare, ratios.front() / bare);
     }
     return allDone ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #include "FormBench.h"
-#include "app/StatusPanel.h"
 #include "app/ErrorGuard.h"
+#include "app/StatusPanel.h"
 #include "resources/StringTable.h"
 #include "tests/support/FakeWindow.h"
 
@@ -14,8 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 TEST(ErrorGuard, turnsAnUncaughtErrorIntoTheDefaultErrorBox)
@@ -209,10 +209,11 @@ TEST(MainWindow, statusPanelsTellEveryTextAndPaintItWhenAllowed)
     EXPECT_GE(paintsOf(panel, [&] { panel->setPaintingHeld(false); }), 1);
     EXPECT_EQ(panel->shownText(), QStringLiteral("5 de 120 bytes"));
     // Held and released with no new text: nothing to paint again.
-    EXPECT_EQ(paintsOf(panel, [&] {
-                  panel->setPaintingHeld(true);
-                  panel->setPaintingHeld(false);
-              }),
+    EXPECT_EQ(paintsOf(panel,
+                       [&] {
+                           panel->setPaintingHeld(true);
+                           panel->setPaintingHeld(false);
+                       }),
               0);
 }
 
