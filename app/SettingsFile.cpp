@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "files/FileAccess.h"
 #include "resources/StringTable.h"
 
 #include <QDir>
@@ -99,14 +100,29 @@ QString SettingsFile::besideExecutable(const QString &executablePath)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".ini");
 }
 
+QString SettingsFile::installationMarker(const QString &executablePath)
+{
+    return QFileInfo(executablePath).path() + QStringLiteral("/" ZIR_INSTALLATION_MARKER);
+}
+
 QString SettingsFile::forExecutable(const QString &executablePath, const QString &configFolder)
 {
     QString beside = besideExecutable(executablePath);
     const QFileInfo folder(QFileInfo(beside).path());
+    const bool installed = QFileInfo::exists(installationMarker(executablePath));
     // Without a configuration folder (no HOME) the file stays where the user can see it fail.
-    if ((folder.isDir() && folder.isWritable()) || configFolder.isEmpty())
+    if (configFolder.isEmpty() || (!installed && folder.isDir() && folder.isWritable()))
         return beside;
-    return QDir(configFolder).filePath(QFileInfo(beside).fileName());
+    const QString inConfig = QDir(configFolder).filePath(QFileInfo(beside).fileName());
+    // The first start there takes the values of a file beside the executable, which this
+    // program then reads no more. Should the copy fail, the first write says so.
+    if (!QFileInfo::exists(inConfig) && QFileInfo(beside).isFile() && QDir().mkpath(configFolder)) {
+        try {
+            writeWholeFile(inConfig, readWholeFile(beside));
+        } catch (const std::exception &) {
+        }
+    }
+    return inConfig;
 }
 
 QString SettingsFile::forExecutable(const QString &executablePath)

@@ -15,9 +15,13 @@ public:
 
     // The executable's path with its extension replaced by ".ini".
     static QString besideExecutable(const QString &executablePath);
-    // Beside the executable when its folder is writable (a build folder, a portable copy),
-    // otherwise the same file name in configFolder: an installed program's folder is not
-    // the user's to write.
+    // The file an installation puts in its share folder, found from the executable's folder.
+    static QString installationMarker(const QString &executablePath);
+    // Beside the executable for a build folder or a copy in a folder of its own (a USB stick),
+    // when that folder can be written. An installed copy (the marker present), whatever its
+    // prefix and whoever runs it, and a copy in a folder it cannot write keep the same file
+    // name in configFolder: on its first use there, a file beside the executable is copied
+    // in, so the values it holds carry over.
     static QString forExecutable(const QString &executablePath, const QString &configFolder);
     // As above, in the user's configuration folder ($XDG_CONFIG_HOME, else ~/.config).
     static QString forExecutable(const QString &executablePath);

@@ -487,11 +487,12 @@ void TForm1::processEvents()
     setProgressPainting(false);
 }
 
+// Only the count changes at every byte. The state text changes a few times a run, and each
+// change (the blank a repeated test starts with included) must reach the screen.
 void TForm1::setProgressPainting(bool on)
 {
     gauge_->setUpdatesEnabled(on);
-    for (StatusPanel *panel : panels_)
-        panel->setPaintingHeld(!on);
+    panels_[1]->setPaintingHeld(!on);
     paintClock_.restart();
 }
 

@@ -189,6 +189,8 @@ int ChipSession::finish(const OpResult &result)
         return ContentsWrong;
     if (!window_->statusText(0).isEmpty())
         call_.err << window_->statusText(0) << '\n';
+    if (result.end == OpEnd::NoAnswer && invocation_.chip)
+        call_.err << str(S::ZirNoAnswerHint).arg(chipName(*invocation_.chip)) << '\n';
     return Failed;
 }
 

@@ -1,21 +1,17 @@
 #include "FileAccess.h"
 
+#include "ErrorReason.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray encoded(const QString &fileName)
 {
@@ -88,7 +84,7 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit)
     const int fd =
         standard ? STDIN_FILENO : ::open(encoded(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throwFileError(S::FileOpenFailed, fileName, systemError(errno));
+        throwFileError(S::FileOpenFailed, fileName, errorReason(errno));
     struct Closer
     {
         int fd;
@@ -111,7 +107,7 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            throwFileError(S::FileReadFailed, fileName, systemError(errno));
+            throwFileError(S::FileReadFailed, fileName, errorReason(errno));
         }
         if (got == 0)
             return data;
@@ -176,7 +172,7 @@ OutputFile::~OutputFile()
 void OutputFile::fail(S text, int error)
 {
     discard();
-    throwFileError(text, name, systemError(error));
+    throwFileError(text, name, errorReason(error));
 }
 
 void OutputFile::append(const char *data, qint64 size)

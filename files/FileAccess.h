@@ -7,7 +7,7 @@
 
 // The file layer: Qt reports failures by return value, the rest of the program by exception,
 // so every file access of the files library goes through here. Failures carry the system's
-// own text (strerror).
+// reason, in Portuguese (errorReason).
 
 // The largest file the program reads whole.
 constexpr qint64 kMaxReadableSize = 10000000;
@@ -35,13 +35,13 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit = kMaxReadableSiz
 class OutputFile
 {
 public:
-    // Throws "Cannot create file" when the file cannot be opened for writing.
+    // Throws FileCreateFailed when the file cannot be opened for writing.
     explicit OutputFile(const QString &fileName);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Throws "Write error" and discards everything on failure.
+    // Throws FileWriteFailed and discards everything on failure.
     void append(const char *data, qint64 size);
     void append(const QByteArray &data) { append(data.constData(), data.size()); }
     void commit();

@@ -25,13 +25,10 @@ QString extensionOf(const QString &fileName)
 
 qint32 loadBinaryImage(const QString &fileName, vetorbyte &image)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throwFileError(S::FileOpenFailed, fileName, file.errorString());
-    vetorbyte loaded(std::size_t(qMin(file.size(), kMaxBinaryImage)));
-    const qint64 wanted = qint64(loaded.size());
-    if (file.read(reinterpret_cast<char *>(loaded.data()), wanted) != wanted)
-        throwFileError(S::FileReadFailed, fileName, file.errorString());
+    // Through the file layer, whose errors give the reason in Portuguese.
+    const QByteArray bytes = readWholeFile(fileName, kMaxLoadableSize);
+    const qint64 wanted = qMin(qint64(bytes.size()), kMaxBinaryImage);
+    vetorbyte loaded(bytes.constData(), bytes.constData() + wanted);
     image.swap(loaded);
     return qint32(wanted);
 }

@@ -8,6 +8,8 @@
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr size_t kMismatchesKept = 10;
@@ -82,8 +84,8 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
     link.ReleaseLines();
     const bool complete = result.bytesDone == n;
     if (result.differences > 0)
-        window.messageBox(str(S::AppTitle), str(S::FileHasDifferences), WindowSeam::Icon::NoIcon,
-                          WindowSeam::Ok);
+        window.messageBox(QCoreApplication::applicationName(), str(S::FileHasDifferences),
+                          WindowSeam::Icon::NoIcon, WindowSeam::Ok);
     else if (complete)
         window.setStatusText(1, str(S::DataIdentical));
     else // bytes never compared are not called identical

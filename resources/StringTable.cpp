@@ -124,11 +124,11 @@ constexpr Entry kStrings[] = {
     {S::ExtBin, ".bin"},
     {S::HexCountInvalid, "Invalid byte count on line %1 of .HEX file"},
     {S::HexDataSizeNegative, "DataSize cannot be negative"},
-    {S::FileOpenFailed, "Cannot open file \"%1\". %2"},
-    {S::FileCreateFailed, "Cannot create file \"%1\". %2"},
-    {S::FileReadFailed, "Read error on file \"%1\". %2"},
-    {S::FileWriteFailed, "Write error on file \"%1\". %2"},
-    {S::FileIsInput, "It is the input file."},
+    {S::FileOpenFailed, "Não foi possível abrir o arquivo \"%1\": %2"},
+    {S::FileCreateFailed, "Não foi possível criar o arquivo \"%1\": %2"},
+    {S::FileReadFailed, "Erro ao ler o arquivo \"%1\": %2"},
+    {S::FileWriteFailed, "Erro ao escrever o arquivo \"%1\": %2"},
+    {S::FileIsInput, "é o próprio arquivo de entrada"},
     {S::ZirUsage,
      "Uso: zir <comando> [opções] [argumentos]\n"
      "\n"
@@ -240,6 +240,12 @@ constexpr Entry kStrings[] = {
     {S::ZirChipAnswered, "Respondeu: %1 (assinatura %2)."},
     {S::ZirChipUnknown, "Respondeu um chip de assinatura %1, que não é nenhum dos conhecidos."},
     {S::ZirChipMismatch, "zir test: o chip que respondeu não é o %1 dado com -p."},
+    {S::ZirNoAnswerHint,
+     "O chip não respondeu. Confira:\n"
+     "  - o cabo, nas duas pontas, e a alimentação de 5 V da placa;\n"
+     "  - a chave RESET pressionada, na posição de gravação (RST em 1 nos AT89S, RESET em 0\n"
+     "    nos ATmega);\n"
+     "  - o chip no soquete: é um %1, como diz -p?"},
     {S::ZirNoSignature,
      "O %1 não tem instrução de assinatura: não há como saber que chip respondeu."},
     {S::ZirInterrupted, "zir: interrompido; as linhas foram liberadas."},
@@ -278,7 +284,7 @@ constexpr Entry kStrings[] = {
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "
      "below %3"},
-    {S::FileLargerThan, "It holds more than %1 bytes."},
+    {S::FileLargerThan, "tem mais de %1 bytes"},
     {S::ExtHex, ".hex"},
     // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
     {S::PortDialogCaption, "Selecionar porta serial"},

@@ -178,6 +178,7 @@ enum class S : int {
     ZirChipAnswered,
     ZirChipUnknown,
     ZirChipMismatch,
+    ZirNoAnswerHint,
     ZirNoSignature,
     ZirInterrupted,
     ZirQuestionRefused,

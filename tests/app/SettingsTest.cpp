@@ -172,10 +172,66 @@ TEST(SettingsFile, aReadOnlyFolderSendsTheFileToTheUsersConfiguration)
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    // A file the user put there is still read: its values go with the file.
+    writeFile(bin + QStringLiteral("/Pelko.ini"), "[CONFIG]\nCHIP=5\nPORTA=sim:atmega8\n");
     ASSERT_TRUE(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_EQ(SettingsFile::forExecutable(bin + QStringLiteral("/Pelko"), QStringLiteral("/cfg")),
-              QStringLiteral("/cfg/Pelko.ini"));
+    const QString config = dir.filePath(QStringLiteral("cfg"));
+    const QString chosen = SettingsFile::forExecutable(bin + QStringLiteral("/Pelko"), config);
     QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(chosen, config + QStringLiteral("/Pelko.ini"));
+    EXPECT_EQ(SettingsFile(chosen).chip(), 5);
+    EXPECT_EQ(SettingsFile(chosen).port(), QStringLiteral("sim:atmega8"));
+}
+
+// An installation is told apart by its marker, not by whether its bin folder is writable
+// (~/.local/bin is; /usr/bin is for root): a copy of the binary taken elsewhere is portable.
+TEST(SettingsFile, anInstalledCopyKeepsItsSettingsInTheConfigurationFolder)
+{
+    const QByteArray old = "[CONFIG]\nCHIP=5\nPORTA=sim:atmega8\n";
+    const QByteArray missing = "<unreadable>";
+    struct Case
+    {
+        const char *executable;
+        bool marked;    // the installation's marker lies where the executable expects it
+        bool oldBeside; // a settings file lies beside the executable already
+        bool inConfig;
+        QByteArray besideAfter; // beside the executable once the chip was written
+    };
+    const Case cases[] = {
+        {"prefix/bin/Pelko", true, false, true, missing},
+        {"prefix/bin/Pelko", true, true, true, old},
+        {"prefix/bin/Pelko", false, false, false, "[CONFIG]\nCHIP=2\n"},
+        {"stick/Pelko", false, true, false, "[CONFIG]\nCHIP=2\nPORTA=sim:atmega8\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.executable) + (c.marked ? " marked" : "") +
+                     (c.oldBeside ? " old" : ""));
+        QTemporaryDir dir;
+        const QString executable = dir.filePath(QLatin1String(c.executable));
+        const QString beside = SettingsFile::besideExecutable(executable);
+        const QString config = dir.filePath(QStringLiteral("config"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(executable).path()));
+        writeFile(executable, "program");
+        if (c.marked) {
+            const QString marker = SettingsFile::installationMarker(executable);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).path()));
+            writeFile(marker, "");
+        }
+        if (c.oldBeside)
+            writeFile(beside, old);
+
+        const QString chosen = SettingsFile::forExecutable(executable, config);
+
+        EXPECT_EQ(chosen, c.inConfig ? config + QStringLiteral("/Pelko.ini") : beside);
+        SettingsFile(chosen).setChip(2);
+        EXPECT_EQ(readFile(beside), c.besideAfter);
+        // The old file's values carried over, the first time only.
+        if (c.inConfig && c.oldBeside) {
+            EXPECT_EQ(SettingsFile(chosen).port(), QStringLiteral("sim:atmega8"));
+            EXPECT_EQ(SettingsFile::forExecutable(executable, config), chosen);
+            EXPECT_EQ(SettingsFile(chosen).chip(), 2);
+        }
+    }
 }
 
 TEST(SettingsFile, theUsersConfigurationFolderIsXdgConfigHome)

@@ -206,7 +206,8 @@ TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
          "respondeu.\n",
          ""},
         // An AT89S8252 does not decode the ATmega8's instructions: no answer at all.
-        {ChipModel::AT89S8252, "atmega8", 1, "", str(S::CommError) + '\n'},
+        {ChipModel::AT89S8252, "atmega8", 1, "",
+         str(S::CommError) + '\n' + str(S::ZirNoAnswerHint).arg("ATMEGA8/85X5") + '\n'},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.chip);

@@ -67,7 +67,9 @@ TEST(SafeWrite, AWriteThatFailsMidwayKeepsTheOldFileWhole)
             FileSizeLimit limit(4096);
             error = errorOf([&] { writeWholeFile(name, large); });
         }
-        EXPECT_EQ(error, ("Write error on file \"" + name + "\". File too large").toStdString())
+        EXPECT_EQ(
+            error,
+            ("Erro ao escrever o arquivo \"" + name + "\": arquivo grande demais").toStdString())
             << c.what;
         EXPECT_EQ(readTestFile(name), old) << c.what;
         EXPECT_EQ(filesIn(dir), before) << c.what << ": no temporary file left";
@@ -143,9 +145,11 @@ TEST(SafeWrite, DevicesAndPipesAreWrittenDirectly)
         // Checked first: a regression would otherwise replace the system's device.
         ASSERT_EQ(OutputFile(device).mode(), Mode::Direct) << device;
         const std::string error = errorOf([&] { writeWholeFile(device, "data"); });
-        EXPECT_EQ(error, device == QLatin1String("/dev/full")
-                             ? "Write error on file \"/dev/full\". No space left on device"
-                             : "<no error>");
+        EXPECT_EQ(
+            error,
+            device == QLatin1String("/dev/full")
+                ? "Erro ao escrever o arquivo \"/dev/full\": não há espaço livre no dispositivo"
+                : "<no error>");
         EXPECT_TRUE(S_ISCHR(statOf(device).st_mode)) << device << " is still a device";
     }
 
@@ -175,15 +179,16 @@ TEST(SafeWrite, RefusalsCarryTheSystemsText)
         const char *detail;
         bool rootOverrides;
     } cases[] = {
-        {dir.filePath("folder"), "Is a directory", false},
-        {dir.filePath("no/such/folder/out.bin"), "No such file or directory", false},
-        {dir.filePath("locked.bin"), "Permission denied", true},
+        {dir.filePath("folder"), "é uma pasta", false},
+        {dir.filePath("no/such/folder/out.bin"), "arquivo ou pasta inexistente", false},
+        {dir.filePath("locked.bin"), "permissão negada", true},
     };
     for (const auto &c : cases) {
         if (c.rootOverrides && ::geteuid() == 0)
             continue;
-        EXPECT_EQ(errorOf([&] { writeWholeFile(c.name, "x"); }),
-                  ("Cannot create file \"" + c.name + "\". " + c.detail).toStdString());
+        EXPECT_EQ(
+            errorOf([&] { writeWholeFile(c.name, "x"); }),
+            ("Não foi possível criar o arquivo \"" + c.name + "\": " + c.detail).toStdString());
     }
     if (::geteuid() != 0) {
         EXPECT_EQ(readTestFile(dir.filePath("locked.bin")), QByteArray("keep"));
@@ -243,21 +248,20 @@ TEST(WholeRead, ReadsToTheEndOrRefusesWhatIsTooLarge)
     } cases[] = {
         {dir.filePath("small.hex"), kMaxReadableSize, ":00000001FF\r\n"},
         {dir.filePath("small.hex"), 13, ":00000001FF\r\n"},
-        {dir.filePath("small.hex"), 12, "Read error on file \"%1\". It holds more than 12 bytes."},
+        {dir.filePath("small.hex"), 12, "Erro ao ler o arquivo \"%1\": tem mais de 12 bytes"},
         {dir.filePath("huge.hex"), kMaxReadableSize,
-         "Read error on file \"%1\". It holds more than 10000000 bytes."},
-        {"/dev/zero", kMaxReadableSize,
-         "Read error on file \"%1\". It holds more than 10000000 bytes."},
-        {dir.path(), kMaxReadableSize, "Read error on file \"%1\". Is a directory"},
+         "Erro ao ler o arquivo \"%1\": tem mais de 10000000 bytes"},
+        {"/dev/zero", kMaxReadableSize, "Erro ao ler o arquivo \"%1\": tem mais de 10000000 bytes"},
+        {dir.path(), kMaxReadableSize, "Erro ao ler o arquivo \"%1\": é uma pasta"},
         {dir.filePath("none.hex"), kMaxReadableSize,
-         "Cannot open file \"%1\". No such file or directory"},
+         "Não foi possível abrir o arquivo \"%1\": arquivo ou pasta inexistente"},
     };
     for (const auto &c : cases) {
         std::string data;
         const std::string error =
             errorOf([&] { data = readWholeFile(c.name, c.limit).toStdString(); });
         EXPECT_EQ(error == "<no error>" ? data : error,
-                  QString::fromLatin1(c.result).arg(c.name).toStdString());
+                  QString::fromUtf8(c.result).arg(c.name).toStdString());
     }
 }
 

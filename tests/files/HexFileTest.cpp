@@ -476,11 +476,12 @@ TEST(HexFileFiles, MissingOrUnwritableFilesNameTheFile)
     THexFile hex;
     const QString missing = dir.filePath("missing.hex");
     EXPECT_EQ(errorOf([&] { hex.LoadFromFile(missing); }),
-              ("Cannot open file \"" + missing + "\". No such file or directory").toStdString());
+              ("Não foi possível abrir o arquivo \"" + missing + "\": arquivo ou pasta inexistente")
+                  .toStdString());
     const QString nowhere = dir.filePath("no/such/dir/out.hex");
     EXPECT_NE(errorOf([&] {
                   hex.SaveToFile(nowhere);
-              }).find(("Cannot create file \"" + nowhere + "\"").toStdString()),
+              }).find(("Não foi possível criar o arquivo \"" + nowhere + "\"").toStdString()),
               std::string::npos);
 }
 

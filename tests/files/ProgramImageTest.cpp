@@ -153,9 +153,9 @@ TEST(ProgramImage, AFaultyFileLeavesTheCallersImageAlone)
     }
     for (const char *missing : {"missing.bin", "missing.hex"}) {
         const Loaded got = load(dir.filePath(missing), window);
-        EXPECT_EQ(got.error,
-                  ("Cannot open file \"" + dir.filePath(missing) + "\". No such file or directory")
-                      .toStdString());
+        EXPECT_EQ(got.error, ("Não foi possível abrir o arquivo \"" + dir.filePath(missing) +
+                              "\": arquivo ou pasta inexistente")
+                                 .toStdString());
         EXPECT_EQ(got.image, kUntouched);
     }
     EXPECT_TRUE(window.boxes.empty());

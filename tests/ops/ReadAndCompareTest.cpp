@@ -3,6 +3,7 @@
 #include "resources/StringTable.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -109,7 +110,7 @@ TEST(ReadToFile, aWriteThatFailsMidwayKeepsTheOldFile)
         readTo(b, out);
         ADD_FAILURE() << "the failed write was not reported";
     } catch (const std::runtime_error &error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Write error")))
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Erro ao escrever")))
             << error.what();
     }
     EXPECT_EQ(contents(out), old);
@@ -127,6 +128,8 @@ TEST(ReadToFile, aCancelledDialogTouchesNothing)
 
 TEST(CompareWithFile, reportsIdenticalAndDifferentFiles)
 {
+    // The box carries the application title, which the executable's name gives.
+    QCoreApplication::setApplicationName(QStringLiteral("Pelko"));
     RunBench b("s52");
     b.memory() = patternBytes(4096, 1);
 
@@ -150,7 +153,7 @@ TEST(CompareWithFile, reportsIdenticalAndDifferentFiles)
     EXPECT_EQ(b.window().status[1], QStringLiteral("3 bytes diferentes"));
     ASSERT_EQ(b.window().boxes.size(), 1u);
     EXPECT_EQ(b.window().boxes[0].text, str(S::FileHasDifferences));
-    EXPECT_EQ(b.window().boxes[0].title, str(S::AppTitle));
+    EXPECT_EQ(b.window().boxes[0].title, QStringLiteral("Pelko"));
     EXPECT_EQ(b.window().boxes[0].icon, WindowSeam::Icon::NoIcon);
     EXPECT_EQ(b.window().status[0], str(S::Done));
 }
