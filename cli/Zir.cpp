@@ -1,6 +1,8 @@
 #include "Zir.h"
 
 #include "DeviceVerbs.h"
+#include "PartNames.h"
+#include "PlanRun.h"
 #include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 
@@ -57,7 +59,7 @@ QString usage()
                               .arg(QLatin1String(verb.name), QLatin1String(verb.arguments))
                               .trimmed(),
                           str(verb.help));
-    return str(S::ZirUsage).arg(verbs);
+    return str(S::ZirUsage).arg(verbs) + '\n' + str(S::ZirHelpOperations).arg(partNamesText());
 }
 
 bool asksForHelp(const QString &argument)
@@ -79,6 +81,13 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
         out << usage();
         return Success;
     }
+    if (arguments.first() == QLatin1String("--version")) {
+        out << str(S::AboutLine).arg(QStringLiteral(ZIR_VERSION)) << '\n';
+        return Success;
+    }
+    // No verb: options and an operation list, as the usual AVR tool takes them.
+    if (arguments.first().startsWith(QLatin1Char('-')))
+        return operationListVerb({"", "", -1, arguments, out, err, environment});
     for (const Verb &verb : kVerbs) {
         if (arguments.first() != QLatin1String(verb.name))
             continue;
