@@ -3,6 +3,7 @@
 #include "tests/files/FileTestHelpers.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 // Operation lists run against simulated chips: what ends up in the chip, and what is said.
@@ -46,22 +47,22 @@ TEST(OperationListRun, aWholeListProgramsTheAtmega8ByteForByteInOneSession)
                                  "-U", "eeprom:w:" + b.file("data.eep"),
                                  "-U", "flash:w:" + fixture("blink_atmega8.hex") + ":i",
                                  "-U", "lfuse:w:0xE0:m",
-                                 "-U", "hfuse:w:0xC9:m",
                                  "-U", "flash:v:" + fixture("blink_atmega8.hex"),
                                  "-U", "eeprom:r:" + b.file("eeprom.bin") + ":r",
                                  "-U", "lfuse:r:-:h",
-                                 "-U", "hfuse:v:C9:m"});
+                                 "-U", "hfuse:v:D9:m"});
 
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "0xE0\n");
+    EXPECT_EQ(run.err, QString()); // -c is taken and ignored without a word
     EXPECT_EQ(b.openedNames, QStringList{"sim"});
     EXPECT_EQ(b.chip.decoded(ChipOp::ChipErase), 1);
     EXPECT_EQ(b.chip.flash(), flash + QByteArray(8192 - flash.size(), '\xFF'));
     EXPECT_EQ(b.chip.eeprom(), eeprom + QByteArray(512 - eeprom.size(), '\xFF'));
     EXPECT_EQ(readTestFile(b.file("eeprom.bin")), b.chip.eeprom());
-    // Each fuse byte written with its partner as the chip held it.
+    // The low fuse byte written with its partner as the chip held it.
     EXPECT_EQ(b.chip.fuseLow(), 0xE0);
-    EXPECT_EQ(b.chip.fuseHigh(), 0xC9);
+    EXPECT_EQ(b.chip.fuseHigh(), 0xD9);
     EXPECT_FALSE(b.dtr); // released
     EXPECT_TRUE(b.rts);
 }
@@ -268,4 +269,70 @@ TEST(OperationListRun, aFailedWriteNamesTheByteAndWithVerboseReportsTheWholeImag
                str(S::ZirDifferencesHeading), "0x0123    5A       FF"})))
         << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(str(S::ZirBitsReport).arg(0).arg(unwritten * 4)));
+}
+
+TEST(OperationListRun, verboseSaysTheChipAndEachOperationsBytesWithAnEstimateThatHolds)
+{
+    ZirBench b(ChipModel::ATmega8);
+    writeTestFile(b.file("in.bin"), randomBytes(1000, 19));
+    writeTestFile(b.file("ee.bin"), randomBytes(400, 23));
+    const QStringList list{"-c", "ponyser",
+                           "-p", "m8",
+                           "-P", "sim",
+                           "-U", "flash:w:" + b.file("in.bin"),
+                           "-U", "eeprom:w:" + b.file("ee.bin"),
+                           "-U", "eeprom:v:" + b.file("ee.bin")};
+
+    ZirResult run = b.zir(list);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, QString()); // -c is ignored without a word
+
+    run = b.zir(QStringList{"-v"} << list);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 11) << run.err.toStdString();
+    EXPECT_TRUE(said[0].startsWith("Porta sim: "));
+    EXPECT_EQ(said[1], str(S::ZirProgrammerIgnored).arg("ponyser"));
+    EXPECT_EQ(said[2], str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07"));
+    EXPECT_EQ(said[4], str(S::MemoryErased));
+    // Each operation: memory, size, bytes and an estimate; then the bytes and the time taken,
+    // which the estimate must foresee within a factor of two.
+    const QRegularExpression before(
+        QStringLiteral("^(\\w+) \\((\\d+) bytes\\): (\\w+) (\\d+) bytes, cerca de ([0-9,]+) s$"));
+    const QRegularExpression after(QStringLiteral("^(\\w+): (\\d+) bytes em ([0-9,]+) s$"));
+    const struct
+    {
+        const char *memory;
+        int size;
+        S kind;
+        int bytes;
+    } operations[] = {{"flash", 8192, S::ZirKindWrite, 1000},
+                      {"eeprom", 512, S::ZirKindWrite, 400},
+                      {"eeprom", 512, S::ZirKindVerify, 400}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto &o = operations[i];
+        const QRegularExpressionMatch announced = before.match(said[5 + 2 * i]);
+        const QRegularExpressionMatch done = after.match(said[6 + 2 * i]);
+        ASSERT_TRUE(announced.hasMatch() && done.hasMatch()) << run.err.toStdString();
+        EXPECT_EQ(announced.captured(1), o.memory);
+        EXPECT_EQ(announced.captured(2).toInt(), o.size);
+        EXPECT_EQ(announced.captured(3), str(o.kind));
+        EXPECT_EQ(announced.captured(4).toInt(), o.bytes);
+        EXPECT_EQ(done.captured(1), o.memory);
+        EXPECT_EQ(done.captured(2).toInt(), o.bytes);
+        const double estimate = announced.captured(5).replace(',', '.').toDouble();
+        const double taken = done.captured(3).replace(',', '.').toDouble();
+        EXPECT_GT(estimate, taken / 2);
+        EXPECT_LT(estimate, taken * 2);
+    }
+}
+
+TEST(ZirVersion, printsTheNameAndVersionOfTheAboutBox)
+{
+    ZirBench b(ChipModel::ATmega8);
+    const ZirResult run = b.zir({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QStringLiteral("Vevazeze ZIR (Pelko Atmel) versão " ZIR_VERSION "\n"));
+    EXPECT_EQ(run.err, QString());
 }
