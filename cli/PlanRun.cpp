@@ -2,6 +2,7 @@
 
 #include "BitBoxes.h"
 #include "ChipSession.h"
+#include "Interrupts.h"
 #include "PartNames.h"
 #include "Reports.h"
 #include "Stopwatch.h"
@@ -119,6 +120,9 @@ int PlanRunner::run()
         firstWrite == plan_.operations.end() ? 0 : size_t(firstWrite - plan_.operations.begin());
     bool erased = !eraseWanted();
     for (size_t i = 0; i < plan_.operations.size(); ++i) {
+        // The lock and fuse operations have no byte loop to notice a signal in.
+        if (InterruptGuard::requested())
+            return s_.finish(OpResult{OpEnd::Cancelled});
         if (!erased && i == eraseAt) {
             erased = true;
             if (const int code = erase())

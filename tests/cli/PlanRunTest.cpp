@@ -1,3 +1,4 @@
+#include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 #include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
@@ -49,6 +50,7 @@ TEST(OperationListRun, aWholeListProgramsTheAtmega8ByteForByteInOneSession)
                                  "-U", "lfuse:w:0xE0:m",
                                  "-U", "flash:v:" + fixture("blink_atmega8.hex"),
                                  "-U", "eeprom:r:" + b.file("eeprom.bin") + ":r",
+                                 "-U", "flash:r:" + b.file("flash.hex"),
                                  "-U", "lfuse:r:-:h",
                                  "-U", "hfuse:v:D9:m"});
 
@@ -60,6 +62,7 @@ TEST(OperationListRun, aWholeListProgramsTheAtmega8ByteForByteInOneSession)
     EXPECT_EQ(b.chip.flash(), flash + QByteArray(8192 - flash.size(), '\xFF'));
     EXPECT_EQ(b.chip.eeprom(), eeprom + QByteArray(512 - eeprom.size(), '\xFF'));
     EXPECT_EQ(readTestFile(b.file("eeprom.bin")), b.chip.eeprom());
+    EXPECT_EQ(binaryFromHexFile(b.file("flash.hex")), b.chip.flash()); // HEX by its name
     // The low fuse byte written with its partner as the chip held it.
     EXPECT_EQ(b.chip.fuseLow(), 0xE0);
     EXPECT_EQ(b.chip.fuseHigh(), 0xD9);
@@ -335,4 +338,44 @@ TEST(ZirVersion, printsTheNameAndVersionOfTheAboutBox)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out, QStringLiteral("Vevazeze ZIR (Pelko Atmel) versão " ZIR_VERSION "\n"));
     EXPECT_EQ(run.err, QString());
+}
+
+TEST(OperationListRun, theAt89sLockLevelsAndUserFusesGoThroughTheirOwnInstructions)
+{
+    const struct
+    {
+        ChipModel model;
+        const char *part;
+        QStringList operations;
+        QString out;
+        quint8 (SimChip::*byte)() const;
+        quint8 mask, expected;
+    } cases[] = {
+        {ChipModel::AT89S52, "s52", {"lock:w:3:m"}, "", &SimChip::lockBits, 0x07, 0x00},
+        {ChipModel::AT89S8253,
+         "s8253",
+         {"fuse:w:0x05:m", "fuse:r:-:h", "fuse:v:0x05:m"},
+         "0x05\n",
+         &SimChip::userFuses,
+         0x0F,
+         0x05},
+        {ChipModel::ATmega8,
+         "m8",
+         {"lock:w:0xFC:m", "lock:v:0xFC:m", "lock:r:-"},
+         "0xFC\n",
+         &SimChip::lockBits,
+         0x3F,
+         0x3C},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part);
+        ZirBench b(c.model);
+        QStringList arguments{"-p", c.part, "-P", "sim"};
+        for (const QString &operation : c.operations)
+            arguments << "-U" << operation;
+        const ZirResult run = b.zir(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ((b.chip.*c.byte)() & c.mask, c.expected);
+    }
 }
