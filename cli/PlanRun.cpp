@@ -121,8 +121,11 @@ int PlanRunner::run()
     bool erased = !eraseWanted();
     for (size_t i = 0; i < plan_.operations.size(); ++i) {
         // The lock and fuse operations have no byte loop to notice a signal in.
-        if (InterruptGuard::requested())
-            return s_.finish(OpResult{OpEnd::Cancelled});
+        if (InterruptGuard::requested()) {
+            OpResult stopped;
+            stopped.end = OpEnd::Cancelled;
+            return s_.finish(stopped);
+        }
         if (!erased && i == eraseAt) {
             erased = true;
             if (const int code = erase())
