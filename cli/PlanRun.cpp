@@ -35,6 +35,8 @@ using Format = Operation::Format;
 
 constexpr quint8 kResetDisable = 0x80; // RSTDISBL in the ATmega8's fuse high byte
 const QString kLevelList = QStringLiteral("ComboBox1");
+// Programming-mode entry (100 + 70 ms), the erase's 500 ms and the release's 70 ms.
+constexpr double kEraseSeconds = 0.74;
 
 // How an input or output file without a format letter is read or written.
 FileFormat formatOfFile(const QString &fileName)
@@ -69,7 +71,7 @@ bool isFlashOrEeprom(Memory memory)
     return memory == Memory::Flash || memory == Memory::Eeprom;
 }
 
-// The chip's program and erase rules, for the plan's one erase.
+// One plan's run on one session: the part check, the one erase, then each operation.
 class PlanRunner
 {
 public:
@@ -187,7 +189,7 @@ int PlanRunner::erase()
         return Success;
     }
     if (plan_.verbose)
-        s_.err << str(S::ZirErased).arg(Stopwatch::secondsText(0.8)) << '\n';
+        s_.err << str(S::ZirErased).arg(Stopwatch::secondsText(kEraseSeconds)) << '\n';
     state_.eraseTag = 0;
     const int code = s_.finish(ChipErase(s_.link, s_.window));
     if (code == Success && plan_.verbose)

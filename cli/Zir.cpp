@@ -59,7 +59,18 @@ QString usage()
                               .arg(QLatin1String(verb.name), QLatin1String(verb.arguments))
                               .trimmed(),
                           str(verb.help));
-    return str(S::ZirUsage).arg(verbs) + '\n' + str(S::ZirHelpOperations).arg(partNamesText());
+    // The part names, wrapped as the rest of the help is.
+    QString parts;
+    int column = 0;
+    for (const QString &name : partNamesText().split(QLatin1Char(' '))) {
+        if (column + name.size() > 78) {
+            parts += QLatin1Char('\n');
+            column = 0;
+        }
+        parts += QLatin1String("  ") + name;
+        column += 2 + name.size();
+    }
+    return str(S::ZirUsage).arg(verbs) + '\n' + str(S::ZirHelpOperations).arg(parts);
 }
 
 bool asksForHelp(const QString &argument)

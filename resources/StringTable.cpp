@@ -350,7 +350,8 @@ constexpr Entry kStrings[] = {
      "O chip é apagado no máximo uma vez, antes da primeira gravação, e o apagamento leva\n"
      "também a eeprom do AT89S8252, do AT89S8253 e do ATmega8 (neste, a menos que o fuse\n"
      "EESAVE esteja programado); uma eeprom ou um lock gravado antes na lista fica.\n"
-     "Chips (-p, sem diferença de maiúsculas): %1\n"
+     "Chips (-p, sem diferença de maiúsculas):\n"
+     "%1\n"
      "\n"
      "zir --version mostra o nome e a versão do programa.\n"},
     // The file layer, hardened
