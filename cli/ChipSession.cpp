@@ -9,122 +9,7 @@
 #include "sim/PortFactory.h"
 
 #include <QTextStream>
-#include <algorithm>
 #include <exception>
-#include <iterator>
-
-namespace {
-
-enum class OptionId { Port, Chip, Memory, Mode, Quiet, Force };
-
-struct OptionEntry
-{
-    OptionId id;
-    const char *shortName; // nullptr: long form only
-    const char *longName;
-    bool takesValue;
-    unsigned needs; // the OptionSet bit a verb must have, 0 for every device verb
-};
-
-constexpr OptionEntry kOptions[] = {
-    {OptionId::Port, "-P", "--port", true, 0},
-    {OptionId::Chip, "-p", "--chip", true, 0},
-    {OptionId::Memory, "-m", "--memory", true, MemoryOption},
-    {OptionId::Mode, nullptr, "--mode", true, ModeOption},
-    {OptionId::Quiet, "-q", "--quiet", false, 0},
-    {OptionId::Force, nullptr, "--force", false, ForceOption},
-};
-
-// The "Gravação" modes by their command-line names, in mode order.
-constexpr const char *kModeNames[] = {"normal", "diferencial", "rapida"};
-
-const OptionEntry *findOption(const QString &name)
-{
-    for (const OptionEntry &entry : kOptions) {
-        if ((entry.shortName && name == QLatin1String(entry.shortName)) ||
-            name == QLatin1String(entry.longName))
-            return &entry;
-    }
-    return nullptr;
-}
-
-// Reads the options and arguments; returns the usage error, or an empty text.
-QString parse(const VerbCall &call, unsigned optionSet, Invocation &invocation)
-{
-    const QString verb = QLatin1String(call.name);
-    QString values[std::size(kOptions)];
-    bool given[std::size(kOptions)] = {};
-    bool optionsEnded = false;
-    for (int i = 0; i < call.words.size(); ++i) {
-        const QString &word = call.words[i];
-        if (optionsEnded || word == QLatin1String("-") || !word.startsWith(QLatin1Char('-'))) {
-            invocation.arguments << word;
-            continue;
-        }
-        if (word == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        const int equals = word.startsWith(QLatin1String("--")) ? word.indexOf('=') : -1;
-        const QString name = equals < 0 ? word : word.left(equals);
-        const OptionEntry *entry = findOption(name);
-        if (!entry || (!entry->takesValue && equals >= 0))
-            return str(S::ZirUnknownOption).arg(verb, word);
-        if (entry->needs & ~optionSet)
-            return str(S::ZirOptionNotHere).arg(verb, name);
-        const size_t index = size_t(entry - kOptions);
-        given[index] = true;
-        if (!entry->takesValue)
-            continue;
-        if (equals >= 0)
-            values[index] = word.mid(equals + 1);
-        else if (i + 1 < call.words.size())
-            values[index] = call.words[++i];
-        if (values[index].isEmpty())
-            return str(S::ZirOptionNeedsValue).arg(verb, name);
-    }
-
-    const auto value = [&](OptionId id) { return values[size_t(id)]; };
-    invocation.quiet = given[size_t(OptionId::Quiet)];
-    invocation.force = given[size_t(OptionId::Force)];
-    invocation.port =
-        given[size_t(OptionId::Port)] ? value(OptionId::Port) : call.environment.portVariable;
-
-    const QString chip = value(OptionId::Chip);
-    if (!chip.isEmpty()) {
-        invocation.chip = chipByCommandLineName(chip);
-        if (!invocation.chip)
-            return str(S::ZirUnknownChip).arg(verb, chip);
-    }
-    const QString memory = value(OptionId::Memory);
-    if (!memory.isEmpty() && memory != QLatin1String("flash") && memory != QLatin1String("eeprom"))
-        return str(S::ZirUnknownMemory).arg(verb, memory);
-    invocation.eeprom = memory == QLatin1String("eeprom");
-    const QString mode = value(OptionId::Mode);
-    if (!mode.isEmpty()) {
-        const auto *found = std::find_if(std::begin(kModeNames), std::end(kModeNames),
-                                         [&](const char *m) { return mode == QLatin1String(m); });
-        if (found == std::end(kModeNames) && mode != QStringLiteral("rápida"))
-            return str(S::ZirUnknownMode).arg(verb, mode);
-        invocation.mode = found == std::end(kModeNames) ? 2 : int(found - kModeNames);
-    }
-
-    if (invocation.port.isEmpty())
-        return str(S::ZirNeedsPort).arg(verb);
-    if (!invocation.chip)
-        return str(S::ZirNeedsChip).arg(verb);
-    if (call.argumentCount >= 0 && invocation.arguments.size() != call.argumentCount)
-        return str(S::ZirWrongArguments)
-            .arg(verb, verb + QLatin1Char(' ') + QLatin1String(call.synopsis));
-    const ChipRow &row = *invocation.chip;
-    if (invocation.eeprom && row.eepromCode == 0)
-        return str(S::ZirNoEeprom).arg(verb, chipName(row));
-    if (invocation.mode == 1 && !row.controls.diferencial)
-        return str(S::ZirNoDiferencial).arg(verb, chipName(row));
-    return QString();
-}
-
-} // namespace
 
 QString chipName(const ChipRow &row)
 {
@@ -211,7 +96,9 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
               const std::function<QString(const Invocation &)> &check)
 {
     Invocation invocation;
-    QString problem = parse(call, optionSet, invocation);
+    QString problem =
+        parsePlan(QLatin1String(call.name), call.words, optionSet, call.argumentCount,
+                  QLatin1String(call.synopsis), call.environment.portVariable, invocation);
     if (problem.isEmpty() && check)
         problem = check(invocation);
     if (!problem.isEmpty()) {

@@ -1,6 +1,8 @@
 #include "DeviceVerbs.h"
 
 #include "ChipSession.h"
+#include "Reports.h"
+#include "Stopwatch.h"
 #include "link/Link.h"
 #include "link/SerialPortLines.h"
 #include "ops/ChipErase.h"
@@ -17,6 +19,9 @@
 #include <algorithm>
 
 namespace {
+
+constexpr int kRapida = 2;
+constexpr int kRapidaVerified = 15; // Rápida reads back only the first bytes
 
 // An operation whose result is its status text, printed on success.
 int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
@@ -129,19 +134,22 @@ int programVerb(const VerbCall &call)
                 return int(Failed);
             // Pending, so the run programs it without a dialog.
             session.state().pendingFile = invocation.arguments[0];
+            const Stopwatch watch(session.clock());
             const OpResult result = ProgramAndVerify(session.link(), session.window());
             const int code = session.finish(result);
-            if (code == Success)
+            if (code == Success) {
                 call.out << session.window().statusText(0) << '\n';
-            if (code == ContentsWrong)
-                call.err << session.window().statusText(0) << '\n';
-            if (code == ContentsWrong && !result.mismatches.empty()) {
-                const ByteMismatch &at = result.mismatches.front();
-                call.err << str(S::ZirVerifyFailed)
-                                .arg(hexAddress(at.address), hexByte(at.expected),
-                                     hexByte(at.actual))
+                const int verified = invocation.mode == kRapida
+                                         ? qMin(result.bytesDone, kRapidaVerified)
+                                         : result.bytesDone;
+                call.err << str(S::ZirProgramSummary)
+                                .arg(result.bytesDone)
+                                .arg(verified)
+                                .arg(watch.secondsText())
                          << '\n';
             }
+            if (code == ContentsWrong)
+                reportWriteFailure(call.err, session.window().statusText(0), result);
             return code;
         });
 }
@@ -173,11 +181,7 @@ int compareVerb(const VerbCall &call)
             if (code == Success) {
                 call.out << session.window().statusText(1) << '\n';
             } else if (code == ContentsWrong) {
-                call.out << result.differences << ' ' << str(S::BytesDifferent) << '\n'
-                         << str(S::ZirDifferencesHeading) << '\n';
-                for (const ByteMismatch &m : result.mismatches)
-                    call.out << "0x" << hexAddress(m.address) << "    " << hexByte(m.expected)
-                             << "       " << hexByte(m.actual) << '\n';
+                reportDifferences(call.out, result, !invocation.eeprom);
             }
             return code;
         });

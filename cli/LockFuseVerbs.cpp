@@ -1,5 +1,6 @@
 #include "DeviceVerbs.h"
 
+#include "BitBoxes.h"
 #include "ChipSession.h"
 #include "ops/ChipTable.h"
 #include "ops/LockFuseBits.h"
@@ -9,93 +10,8 @@
 
 namespace {
 
-// The window's lock and fuse check boxes, with the bit names of the datasheets.
-
-struct NamedBit
-{
-    const char *box;
-    const char *name;
-    quint8 bit;
-};
-
-struct BitGroup
-{
-    const NamedBit *bits;
-    int count;
-    bool checkedIsOne; // the AT89S8253's sense; on the ATmega8 a checked box is a 0
-    quint8 unboxed;    // bits without a box, shown as the chip reads them
-};
-
-constexpr NamedBit kLockBits[] = {
-    {"CheckBoxLock5", "BLB12", 0x20}, {"CheckBoxLock4", "BLB11", 0x10},
-    {"CheckBoxLock3", "BLB02", 0x08}, {"CheckBoxLock2", "BLB01", 0x04},
-    {"CheckBoxLock1", "LB2", 0x02},   {"CheckBoxLock0", "LB1", 0x01},
-};
-constexpr NamedBit kFuseLowBits[] = {
-    {"CheckboxFuse7l", "BODLEVEL", 0x80}, {"CheckboxFuse6l", "BODEN", 0x40},
-    {"CheckboxFuse5l", "SUT1", 0x20},     {"CheckboxFuse4l", "SUT0", 0x10},
-    {"CheckboxFuse3l", "CKSEL3", 0x08},   {"CheckboxFuse2l", "CKSEL2", 0x04},
-    {"CheckboxFuse1l", "CKSEL1", 0x02},   {"CheckboxFuse0l", "CKSEL0", 0x01},
-};
-constexpr NamedBit kFuseHighBits[] = {
-    {"CheckboxFuse7h", "RSTDISBL", 0x80}, {"CheckboxFuse6h", "WDTON", 0x40},
-    {"CheckboxFuse5h", "SPIEN", 0x20},    {"CheckboxFuse4h", "CKOPT", 0x10},
-    {"CheckboxFuse3h", "EESAVE", 0x08},   {"CheckboxFuse2h", "BOOTSZ1", 0x04},
-    {"CheckboxFuse1h", "BOOTSZ0", 0x02},  {"CheckboxFuse0h", "BOOTRST", 0x01},
-};
-constexpr NamedBit kUserFuseBits[] = {
-    {"CheckBoxFuse894", "FUSE4", 0x08},
-    {"CheckBoxFuse893", "FUSE3", 0x04},
-    {"CheckBoxFuse892", "FUSE2", 0x02},
-    {"CheckBoxFuse891", "FUSE1", 0x01},
-};
-
-template <size_t N>
-constexpr BitGroup bitGroup(const NamedBit (&bits)[N], bool checkedIsOne, quint8 unboxed)
-{
-    return {bits, int(N), checkedIsOne, unboxed};
-}
-
-constexpr BitGroup kLock = bitGroup(kLockBits, false, 0xC0);
-constexpr BitGroup kFuseLow = bitGroup(kFuseLowBits, false, 0);
-constexpr BitGroup kFuseHigh = bitGroup(kFuseHighBits, false, 0);
-constexpr BitGroup kUserFuses = bitGroup(kUserFuseBits, true, 0);
-
 constexpr quint8 kResetDisable = 0x80; // RSTDISBL in the ATmega8's fuse high byte
 const QString kLevelList = QStringLiteral("ComboBox1");
-
-void setBoxes(TerminalWindow &window, const BitGroup &group, quint8 byte)
-{
-    for (int i = 0; i < group.count; ++i) {
-        const bool one = (byte & group.bits[i].bit) != 0;
-        window.setChecked(QLatin1String(group.bits[i].box), one == group.checkedIsOne);
-    }
-}
-
-quint8 byteFromBoxes(const TerminalWindow &window, const BitGroup &group)
-{
-    quint8 byte = group.unboxed;
-    for (int i = 0; i < group.count; ++i) {
-        if (window.isChecked(QLatin1String(group.bits[i].box)) == group.checkedIsOne)
-            byte |= group.bits[i].bit;
-    }
-    return byte;
-}
-
-// "Lock: 0xFC (programados: LB2 LB1)": the byte the boxes hold, and the names of its
-// programmed (0) bits.
-QString describeBoxes(const TerminalWindow &window, const BitGroup &group, S label)
-{
-    QStringList programmed;
-    for (int i = 0; i < group.count; ++i) {
-        if (!group.checkedIsOne && window.isChecked(QLatin1String(group.bits[i].box)))
-            programmed << QLatin1String(group.bits[i].name);
-    }
-    QString text = str(label).arg(hexByte(byteFromBoxes(window, group)));
-    if (!programmed.isEmpty())
-        text += str(S::ZirProgrammedBits).arg(programmed.join(QLatin1Char(' ')));
-    return text;
-}
 
 bool parseByte(const QString &text, quint8 &byte)
 {
@@ -166,7 +82,7 @@ int lockVerb(const VerbCall &call)
         if (isRead(invocation)) {
             const int code = session.finish(ReadLockAvr(session.link(), window));
             if (code == Success)
-                call.out << describeBoxes(window, kLock, S::ZirLockByte) << '\n';
+                call.out << describeBoxes(window, kLock, S::ZirLockByte, *invocation.part) << '\n';
             return code;
         }
         if (!invocation.chip->controls.avr) {
@@ -210,10 +126,12 @@ int fuseVerb(const VerbCall &call)
             const int code = session.finish(avr ? ReadFuseAvr(session.link(), window)
                                                 : ReadFuse8253(session.link(), window));
             if (code == Success && avr)
-                call.out << describeBoxes(window, kFuseLow, S::ZirFuseLow) << '\n'
-                         << describeBoxes(window, kFuseHigh, S::ZirFuseHigh) << '\n';
+                call.out << describeBoxes(window, kFuseLow, S::ZirFuseLow, *invocation.part) << '\n'
+                         << describeBoxes(window, kFuseHigh, S::ZirFuseHigh, *invocation.part)
+                         << '\n';
             else if (code == Success)
-                call.out << describeBoxes(window, kUserFuses, S::ZirFuseByte) << '\n';
+                call.out << describeBoxes(window, kUserFuses, S::ZirFuseByte, *invocation.part)
+                         << '\n';
             return code;
         }
         quint8 first = 0, second = 0;

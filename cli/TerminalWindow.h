@@ -47,6 +47,10 @@ public:
     void setControlText(const QString &name, const QString &text) { texts_[name] = text; }
     void setControlEnabled(const QString &, bool) override {}
 
+    // An operation list changes these between its operations.
+    void setEepromSelected(bool eeprom) { options_.eeprom = eeprom; }
+    void setSaveFile(const QString &fileName) { options_.saveFile = fileName; }
+
     // Takes the progress line away, so that what follows starts on a clean line.
     void clearProgress();
     // A question was answered No for want of --force.

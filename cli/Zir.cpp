@@ -1,6 +1,8 @@
 #include "Zir.h"
 
 #include "DeviceVerbs.h"
+#include "PartNames.h"
+#include "PlanRun.h"
 #include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 
@@ -57,7 +59,18 @@ QString usage()
                               .arg(QLatin1String(verb.name), QLatin1String(verb.arguments))
                               .trimmed(),
                           str(verb.help));
-    return str(S::ZirUsage).arg(verbs);
+    // The part names, wrapped as the rest of the help is.
+    QString parts;
+    int column = 0;
+    for (const QString &name : partNamesText().split(QLatin1Char(' '))) {
+        if (column + name.size() > 78) {
+            parts += QLatin1Char('\n');
+            column = 0;
+        }
+        parts += QLatin1String("  ") + name;
+        column += 2 + name.size();
+    }
+    return str(S::ZirUsage).arg(verbs) + '\n' + str(S::ZirHelpOperations).arg(parts);
 }
 
 bool asksForHelp(const QString &argument)
@@ -79,6 +92,13 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
         out << usage();
         return Success;
     }
+    if (arguments.first() == QLatin1String("--version")) {
+        out << str(S::AboutLine).arg(QStringLiteral(ZIR_VERSION)) << '\n';
+        return Success;
+    }
+    // No verb: options and an operation list, as the usual AVR tool takes them.
+    if (arguments.first().startsWith(QLatin1Char('-')))
+        return operationListVerb({"", "", -1, arguments, out, err, environment});
     for (const Verb &verb : kVerbs) {
         if (arguments.first() != QLatin1String(verb.name))
             continue;

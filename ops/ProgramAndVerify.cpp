@@ -18,11 +18,6 @@ constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
 constexpr quint8 kOddFill = 0xFF;
 
-bool erasedFirst(int targetCode)
-{
-    return targetCode == 3 || targetCode == 5 || targetCode == 7;
-}
-
 // One press of "Gravar", from the file choice to one of its ends.
 class ProgrammingRun
 {
@@ -32,10 +27,14 @@ public:
     {
     }
 
+    // From the pending file, or from an image a caller has loaded.
     OpResult run();
+    OpResult run(const vetorbyte &image, bool eraseFirst);
 
 private:
+    OpResult runLoaded();
     bool prepare();
+    bool checkLoaded();
     void writeAndVerify();
     void megaFlash();
     void byteByByte();
@@ -57,16 +56,29 @@ private:
     bool lastWriteOk_ = false;
     int verifyCount_ = 0;
     OpResult result_;
+    bool eraseFirst_ = true;
 };
 
 OpResult ProgrammingRun::run()
 {
-    if (!prepare())
-        return result_;
+    return prepare() ? runLoaded() : result_;
+}
+
+OpResult ProgrammingRun::run(const vetorbyte &image, bool eraseFirst)
+{
+    eraseFirst_ = eraseFirst;
+    state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
+    image_ = image;
+    n_ = qint32(image_.size());
+    return checkLoaded() ? runLoaded() : result_;
+}
+
+OpResult ProgrammingRun::runLoaded()
+{
     const bool held = whilePortHolds(link_, window_, [this] {
         link_.EnterProgrammingMode();
         // A run that erases first can unlock a chip whose lock bits hide its signature.
-        const bool erases = state_.mode != kDiferencial && erasedFirst(state_.targetCode);
+        const bool erases = eraseFirst_ && erasesBeforeWriting(state_.targetCode, state_.mode);
         if (!(erases ? link_.ConnectTargetOrLocked() : link_.ConnectTarget())) {
             state_.pendingFile.clear();
             state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
@@ -108,6 +120,12 @@ bool ProgrammingRun::prepare()
         state_.pendingFile.clear();
         throw;
     }
+    return checkLoaded();
+}
+
+// The image against the memory and the port; false when the run ends there.
+bool ProgrammingRun::checkLoaded()
+{
     if (n_ == 0) {
         window_.setStatusText(0, str(S::NothingToProgram));
         state_.pendingFile.clear();
@@ -123,7 +141,7 @@ bool ProgrammingRun::prepare()
 void ProgrammingRun::writeAndVerify()
 {
     startGauge(window_, n_);
-    if (erasedFirst(state_.targetCode)) {
+    if (eraseFirst_ && erasesBeforeWriting(state_.targetCode, state_.mode)) {
         window_.setStatusText(0, str(S::Erasing));
         window_.processEvents();
         // Called directly, not clicked: the window refuses a second operation while this runs.
@@ -284,4 +302,14 @@ void ProgrammingRun::cancelled()
 OpResult ProgramAndVerify(Link &link, WindowSeam &window)
 {
     return ProgrammingRun(link, window).run();
+}
+
+OpResult ProgramLoadedImage(Link &link, WindowSeam &window, const vetorbyte &image, bool eraseFirst)
+{
+    return ProgrammingRun(link, window).run(image, eraseFirst);
+}
+
+bool erasesBeforeWriting(int targetCode, quint8 mode)
+{
+    return mode != kDiferencial && (targetCode == 3 || targetCode == 5 || targetCode == 7);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OpResult.h"
+#include "files/ProgramImage.h"
 
 class Link;
 class WindowSeam;
@@ -9,3 +10,12 @@ class WindowSeam;
 // erases the flash where the chip needs it and writes and verifies every byte in the state's
 // programming mode. The memory selection is the window's "RadioButton2" ("eeprom").
 OpResult ProgramAndVerify(Link &link, WindowSeam &window);
+
+// The same run on an image already loaded, for a caller that runs several operations in one
+// session: with `eraseFirst` false the erase "Gravar" makes is left out, the caller having
+// erased once already (or having been told not to).
+OpResult ProgramLoadedImage(Link &link, WindowSeam &window, const vetorbyte &image,
+                            bool eraseFirst);
+
+// True when "Gravar" erases the chip before writing this target code in this mode.
+bool erasesBeforeWriting(int targetCode, quint8 mode);

@@ -9,6 +9,7 @@
 #include "seams/WindowSeam.h"
 
 #include <QCoreApplication>
+#include <QtAlgorithms>
 
 namespace {
 
@@ -70,6 +71,8 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
         const quint8 expected = image[size_t(i)];
         if (read != expected) {
             ++result.differences;
+            result.bitsReadZero += qPopulationCount(quint8(expected & ~read));
+            result.bitsReadOne += qPopulationCount(quint8(read & ~expected));
             if (result.mismatches.size() < kMismatchesKept)
                 result.mismatches.push_back({i, expected, read});
         }
@@ -121,6 +124,14 @@ OpResult CompareWithFile(Link &link, WindowSeam &window)
         return result;
     vetorbyte image;
     const qint32 n = loadImageForRun(fileName, image, window);
+    image.resize(size_t(n));
+    return CompareWithImage(link, window, image);
+}
+
+OpResult CompareWithImage(Link &link, WindowSeam &window, const vetorbyte &image)
+{
+    OpResult result;
+    const qint32 n = qint32(image.size());
     if (n == 0) {
         window.setStatusText(0, str(S::NothingToCompare));
         return result;

@@ -138,7 +138,8 @@ constexpr Entry kStrings[] = {
      "Opções dos comandos que falam com o chip:\n"
      "  -P, --port PORT     COMn, /dev/..., ttyUSB0 ou sim:<chip>[:<arquivo>]; sem ela, a\n"
      "                      variável de ambiente ZIR_PORT\n"
-     "  -p, --chip CHIP     s8252, s8253, s53, s52, s51 ou atmega8\n"
+     "  -p, --chip CHIP     s8252, s8253, s53, s52, s51 ou atmega8, ou o nome do datasheet\n"
+     "                      (at89s52, atmega8515, m8...; a lista está no fim)\n"
      "  -m, --memory MEM    flash (o padrão) ou eeprom\n"
      "  --mode MODO         normal (o padrão), diferencial ou rapida\n"
      "  -q, --quiet         sem a linha de progresso\n"
@@ -227,7 +228,8 @@ constexpr Entry kStrings[] = {
     {S::ZirNeedsChip,
      "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51 ou atmega8)."},
     {S::ZirUnknownChip,
-     "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51 ou atmega8."},
+     "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51, atmega8 ou o nome "
+     "do datasheet (at89s52, m8515...); zir --help lista todos."},
     {S::ZirUnknownMemory, "zir %1: memória desconhecida \"%2\": use flash ou eeprom."},
     {S::ZirNoEeprom, "zir %1: o %2 não tem eeprom."},
     {S::ZirUnknownMode, "zir %1: modo desconhecido \"%2\": use normal, diferencial ou rapida."},
@@ -280,6 +282,84 @@ constexpr Entry kStrings[] = {
      " (programados: %1)"},
     {S::ZirBitsNotTaken,
      "Gravado 0x%1, o chip ficou com 0x%2."},
+    // zir's operation lists, part names, reports that explain
+    {S::ZirOpMalformed,
+     "zir -U \"%1\": use memória:operação:arquivo[:formato], como flash:w:main.hex:i."},
+    {S::ZirOpUnknownMemory, "zir -U \"%1\": memória desconhecida \"%2\": o %3 tem %4."},
+    {S::ZirOpUnknownKind,
+     "zir -U \"%1\": operação desconhecida \"%2\": use w (gravar e verificar), r (ler) ou v "
+     "(comparar)."},
+    {S::ZirOpUnknownFormat,
+     "zir -U \"%1\": formato desconhecido \"%2\": use i (Intel HEX), r (binário), a (pelo nome "
+     "e conteúdo), m (um byte na linha de comando) ou h (texto hexadecimal, ao ler um fuse ou "
+     "lock)."},
+    {S::ZirOpFormatNotHere,
+     "zir -U \"%1\": o formato %2 não serve aqui: m só grava ou compara um fuse ou lock, h só "
+     "os lê, e os lock bits dos AT89S só se gravam com m (o nível 1, 2 ou 3)."},
+    {S::ZirOpNoFile, "zir -U \"%1\": falta o arquivo (ou o valor, com o formato m)."},
+    {S::ZirOpLockWriteOnly,
+     "zir -U \"%1\": o %2 não tem leitura de lock bits: só lock:w:NÍVEL:m, com o nível 1, 2 ou "
+     "3."},
+    {S::ZirOpBadLockLevel, "zir -U \"%1\": nível de lock inválido \"%2\": use 1, 2 ou 3."},
+    {S::ZirOpBadByte,
+     "zir -U \"%1\": byte inválido \"%2\": use dois dígitos hexadecimais (E1), 0x e um ou dois "
+     "(0xE1), ou 0b e oito dígitos binários."},
+    {S::ZirUnexpectedArgument,
+     "zir: argumento inesperado \"%1\": sem um comando, as operações vão em "
+     "-U memória:operação:arquivo[:formato]. Veja zir --help."},
+    {S::ZirNoVerifyRefused,
+     "zir: a opção -V é recusada: toda gravação do zir é verificada."},
+    {S::ZirPartMismatch, "-p %1 pedido, o chip respondeu %2"},
+    {S::ZirPartMismatchUnknown,
+     "-p %1 pedido, o chip respondeu com a assinatura %2, de nenhum chip conhecido"},
+    {S::ZirPartForceHint, "Confira o chip no soquete, ou use -F para seguir assim mesmo."},
+    {S::ZirPartForced, "Seguindo assim mesmo (-F)."},
+    {S::ZirProgrammerIgnored,
+     "-c %1: ignorado; o zir só fala com o cabo serial (DTR, RTS e CTS)."},
+    {S::ZirDryErase, "-n: apagaria o chip"},
+    {S::ZirDryWrite, "-n: gravaria %1 bytes em %2, de 0x%3 a 0x%4"},
+    {S::ZirDryWriteByte, "-n: gravaria 0x%1 em %2"},
+    {S::ZirErased, "chip: apagar, cerca de %1 s"},
+    {S::ZirVerboseChip, "Chip: %1 (assinatura %2)"},
+    {S::ZirVerboseCallCost, "Porta %1: uma chamada ao driver custa %2 µs"},
+    {S::ZirVerboseBefore, "%1 (%2 bytes): %3 %4 bytes, cerca de %5 s"},
+    {S::ZirVerboseAfter, "%1: %2 bytes em %3 s"},
+    {S::ZirKindWrite, "gravar"},
+    {S::ZirKindRead, "ler"},
+    {S::ZirKindVerify, "comparar"},
+    {S::ZirProgramSummary, "%1 bytes gravados, %2 verificados, %3 s"},
+    {S::ZirBitsReport,
+     "Bits errados: %1 lidos 0 onde o arquivo tem 1, %2 lidos 1 onde o arquivo tem 0."},
+    {S::ZirNotErasedHint,
+     "Todos os bits errados estão em 0 no chip onde o arquivo quer 1, e gravar só leva bits a "
+     "0: a flash provavelmente não foi apagada antes (use -e, ou tire o -D)."},
+    {S::ZirByteFileSize, "zir -U \"%1\": o arquivo tem %2 bytes; um fuse ou lock é um só byte."},
+    {S::ZirHelpOperations,
+     "Sem comando, uma lista de operações numa só sessão, como no gravador de AVR de sempre:\n"
+     "  zir -p m8 -P /dev/ttyUSB0 -e -U flash:w:main.hex:i -U hfuse:w:0xD9:m\n"
+     "\n"
+     "  -U MEM:OP:ARQ[:FMT]  repetível; roda na ordem dada e para na primeira falha\n"
+     "      MEM  flash; eeprom (AT89S8252, AT89S8253, ATmega8); lfuse e hfuse (ATmega8);\n"
+     "           fuse (AT89S8253); lock (nos AT89S só gravação, do nível 1 a 3: lock:w:3:m)\n"
+     "      OP   w grava e verifica, r lê (\"-\" é a saída padrão), v compara\n"
+     "      FMT  i Intel HEX, r binário, a pelo nome e conteúdo (o padrão), m um byte na\n"
+     "           linha (0xD9), h texto hexadecimal ao ler um fuse ou lock\n"
+     "  -e              apaga o chip, uma vez, antes da primeira gravação\n"
+     "  -D              sem o apagamento automático (o de \"Gravar\", antes de gravar a flash\n"
+     "                  do AT89S51, AT89S52, AT89S8253 e ATmega8)\n"
+     "  -n              ensaio: lê, compara e confere tudo, mas não grava nem apaga nada\n"
+     "  -v, --verbose   o chip que respondeu; antes e depois de cada operação, bytes e tempo\n"
+     "  -F              segue mesmo quando a assinatura não é a do chip dado com -p\n"
+     "  -c NOME         aceito e ignorado: o zir só fala com o cabo serial\n"
+     "  -V              recusada: toda gravação é verificada\n"
+     "  --mode e --force valem aqui como em program e fuse.\n"
+     "O chip é apagado no máximo uma vez, antes da primeira gravação, e o apagamento leva\n"
+     "também a eeprom do AT89S8252, do AT89S8253 e do ATmega8 (neste, a menos que o fuse\n"
+     "EESAVE esteja programado); uma eeprom ou um lock gravado antes na lista fica.\n"
+     "Chips (-p, sem diferença de maiúsculas):\n"
+     "%1\n"
+     "\n"
+     "zir --version mostra o nome e a versão do programa.\n"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "

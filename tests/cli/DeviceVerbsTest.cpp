@@ -1,103 +1,10 @@
-#include "cli/Zir.h"
 #include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
-#include "sim/SimChip.h"
 #include "sim/SimStateFile.h"
-#include "sim/VirtualClock.h"
+#include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
-#include <QTextStream>
-#include <csignal>
-
-namespace {
-
-// Lines that forward to a chip the test keeps, so that it can be seen after zir has closed
-// the port. They note the last levels set and can raise a signal after a number of calls,
-// as a Ctrl-C in the middle of a run would.
-class BorrowedChip : public SerialLines
-{
-public:
-    BorrowedChip(SimChip &chip, long signalAfter, bool &dtr, bool &rts)
-        : chip_(chip), signalAfter_(signalAfter), dtr_(dtr), rts_(rts)
-    {
-    }
-    void setDtr(bool asserted) override
-    {
-        count();
-        dtr_ = asserted;
-        chip_.setDtr(asserted);
-    }
-    void setRts(bool asserted) override
-    {
-        count();
-        rts_ = asserted;
-        chip_.setRts(asserted);
-    }
-    bool cts() override
-    {
-        count();
-        return chip_.cts();
-    }
-
-private:
-    void count()
-    {
-        if (--signalAfter_ == 0)
-            std::raise(SIGINT);
-    }
-
-    SimChip &chip_;
-    long signalAfter_;
-    bool &dtr_, &rts_;
-};
-
-struct ZirResult
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-// zir in-process on one simulated chip in virtual time.
-struct ZirBench
-{
-    explicit ZirBench(ChipModel model) : chip(model, clock)
-    {
-        environment.clock = &clock;
-        environment.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
-            openedNames << name;
-            return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts);
-        };
-    }
-
-    ZirResult zir(const QStringList &arguments)
-    {
-        ZirResult run{-1, {}, {}};
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        run.exitCode = runZir(arguments, out, err, environment);
-        out.flush();
-        err.flush();
-        return run;
-    }
-
-    QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
-
-    QTemporaryDir dir;
-    VirtualClock clock;
-    SimChip chip;
-    ZirEnvironment environment;
-    QStringList openedNames;
-    long signalAfter = 0; // 0: no signal
-    bool dtr = true, rts = false;
-};
-
-QString str8(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
+#include <QRegularExpression>
 
 TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
 {
@@ -111,13 +18,15 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
     } cases[] = {
         {{"test", "-p", "s52"}, str(S::ZirNeedsPort).arg("test")},
         {{"erase", "-P", "sim:s52"}, str(S::ZirNeedsChip).arg("erase")},
-        {{"test", "-P", "sim:s52", "-p", "S52"}, str(S::ZirUnknownChip).arg("test", "S52")},
-        {{"test", "-P", "sim:s52", "--chip=at89s52"},
-         str(S::ZirUnknownChip).arg("test", "at89s52")},
+        {{"test", "-P", "sim:s52", "-p", "S5"}, str(S::ZirUnknownChip).arg("test", "S5")},
+        {{"test", "-P", "sim:s52", "--chip=atmega16"},
+         str(S::ZirUnknownChip).arg("test", "atmega16")},
         {{"test", "-P"}, str(S::ZirOptionNeedsValue).arg("test", "-P")},
         {{"test", "--port=", "-p", "s52"}, str(S::ZirOptionNeedsValue).arg("test", "--port")},
         {{"test", "-P", "x", "-p", "s52", "--verbose"},
-         str(S::ZirUnknownOption).arg("test", "--verbose")},
+         str(S::ZirOptionNotHere).arg("test", "--verbose")},
+        {{"test", "-P", "x", "-p", "s52", "--verb"},
+         str(S::ZirUnknownOption).arg("test", "--verb")},
         {{"test", "-P", "x", "-p", "s52", "--quiet=yes"},
          str(S::ZirUnknownOption).arg("test", "--quiet=yes")},
         {{"erase", "-P", "x", "-p", "s52", "-m", "flash"},
@@ -241,8 +150,16 @@ TEST(ZirProgram, programsVerifiesAndReadsBackTheSameBytes)
     ZirResult run = b.zir({"program", "-P", "sim", "-p", "atmega8", b.file("in.bin")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, str(S::Done) + '\n');
-    EXPECT_EQ(run.err, QString()); // not a terminal: nothing but the result
+    // Not a terminal: no progress, only the result and the one line that sums it up.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^700 bytes gravados, 700 verificados, "
+                                                  "[0-9]+,[0-9] s\n$"))
+                    .match(run.err)
+                    .hasMatch())
+        << run.err.toStdString();
     EXPECT_EQ(b.chip.flash().left(700), image);
+
+    run = b.zir({"program", "-P", "sim", "-p", "atmega8", "--mode", "rapida", b.file("in.bin")});
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("700 bytes gravados, 15 verificados, ")));
 
     run = b.zir({"program", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file("in.bin")});
     EXPECT_EQ(run.exitCode, 1);
@@ -294,6 +211,11 @@ TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
     run = b.zir({"compare", "-P", "sim", "-p", "s8253", "-m", "eeprom", b.file("other.bin")});
     EXPECT_EQ(run.exitCode, 3);
     QString expected = "12 bytes diferentes\n" + str(S::ZirDifferencesHeading) + '\n';
+    int zeros = 0, ones = 0; // each planted byte has every bit wrong
+    for (int i = 0; i < 12; ++i) {
+        zeros += qPopulationCount(quint8(image[10 * i + 1]));
+        ones += qPopulationCount(quint8(~image[10 * i + 1]));
+    }
     for (int i = 0; i < 10; ++i) {
         const int at = 10 * i + 1;
         expected += QStringLiteral("0x%1    %2       %3\n")
@@ -303,6 +225,7 @@ TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
                         .toUpper()
                         .replace("0X", "0x");
     }
+    expected += str(S::ZirBitsReport).arg(zeros).arg(ones) + '\n';
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, str(S::FileHasDifferences) + '\n');
 
