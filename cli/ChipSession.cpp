@@ -15,7 +15,7 @@
 
 namespace {
 
-enum class OptionId { Port, Chip, Memory, Mode, Quiet, Force };
+enum class OptionId { Port, Chip, Memory, Mode, Quiet, Force, Format };
 
 struct OptionEntry
 {
@@ -33,6 +33,7 @@ constexpr OptionEntry kOptions[] = {
     {OptionId::Mode, nullptr, "--mode", true, ModeOption},
     {OptionId::Quiet, "-q", "--quiet", false, 0},
     {OptionId::Force, nullptr, "--force", false, ForceOption},
+    {OptionId::Format, "-f", "--format", true, FormatOption},
 };
 
 // The "Gravação" modes by their command-line names, in mode order.
@@ -107,6 +108,12 @@ QString parse(const VerbCall &call, unsigned optionSet, Invocation &invocation)
         if (found == std::end(kModeNames) && mode != QStringLiteral("rápida"))
             return str(S::ZirUnknownMode).arg(verb, mode);
         invocation.mode = found == std::end(kModeNames) ? 2 : int(found - kModeNames);
+    }
+    const QString format = value(OptionId::Format);
+    if (!format.isEmpty()) {
+        invocation.format = formatByWord(format);
+        if (!invocation.format)
+            return str(S::ZirUnknownFormat).arg(verb, format);
     }
 
     if (invocation.port.isEmpty())

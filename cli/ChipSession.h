@@ -2,6 +2,7 @@
 
 #include "DeviceVerbs.h"
 #include "TerminalWindow.h"
+#include "files/FileFormat.h"
 #include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
 #include "ops/OpResult.h"
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Link;
 struct ChipRow;
@@ -17,7 +19,7 @@ struct ChipRow;
 enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3, Interrupted = 130 };
 
 // The options a verb takes beyond -P, -p and -q.
-enum OptionSet : unsigned { MemoryOption = 1, ModeOption = 2, ForceOption = 4 };
+enum OptionSet : unsigned { MemoryOption = 1, ModeOption = 2, ForceOption = 4, FormatOption = 8 };
 
 // A device verb's command line, checked.
 struct Invocation
@@ -28,6 +30,7 @@ struct Invocation
     int mode = 0;
     bool quiet = false;
     bool force = false;
+    std::optional<FileFormat> format; // -f: the file's format, instead of its name's
     QStringList arguments;
 };
 
