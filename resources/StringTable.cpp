@@ -225,10 +225,10 @@ constexpr Entry kStrings[] = {
      "      entrada padrão."},
     {S::ZirHelpLock,
      "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
-     "      o byte em hexadecimal (write 0xFC)."},
+     "      o byte inteiro (write FC, 0xFC ou 0b11111100)."},
     {S::ZirHelpFuse,
-     "Lê ou grava os fuse bits em hexadecimal: write LOW HIGH no ATmega8, write BYTE\n"
-     "      no AT89S8253."},
+     "Lê ou grava os fuse bits: write LOW HIGH no ATmega8, write BYTE no AT89S8253;\n"
+     "      cada byte como E1, 0xE1 ou 0b11100001."},
     {S::ZirHelpPorts,
      "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
