@@ -456,6 +456,11 @@ void TForm1::setStatusText(int panel, const QString &text)
     panels_[panel]->setText(text);
 }
 
+void TForm1::setStatusAbridged(int panel, const QString &shown, const QString &sentence)
+{
+    panels_[panel]->setText(shown, sentence);
+}
+
 QString TForm1::statusText(int panel) const
 {
     return panels_[panel]->text();
@@ -519,8 +524,17 @@ int TForm1::detailedMessageBox(const QString &title, const QString &text, const 
     return showBox(title, text, detail, icon, buttons, 0);
 }
 
+int TForm1::choiceBox(const QString &title, const QString &text, Icon icon,
+                      const std::vector<Choice> &choices, int defaultButton)
+{
+    int buttons = 0;
+    for (const Choice &choice : choices)
+        buttons |= choice.button;
+    return showBox(title, text, QString(), icon, buttons, defaultButton, choices);
+}
+
 int TForm1::showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
-                    int buttons, int defaultButton)
+                    int buttons, int defaultButton, const std::vector<Choice> &captions)
 {
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonPair &pair : kBoxButtons)
@@ -528,6 +542,10 @@ int TForm1::showBox(const QString &title, const QString &text, const QString &de
             qtButtons |= pair.qt;
     QMessageBox box(qtIcon(icon), title, text, qtButtons, this);
     box.setDetailedText(detail);
+    for (const Choice &choice : captions)
+        for (const ButtonPair &pair : kBoxButtons)
+            if (choice.button == pair.seam)
+                box.button(pair.qt)->setText(choice.caption);
     for (const ButtonPair &pair : kBoxButtons)
         if (defaultButton == pair.seam)
             box.setDefaultButton(pair.qt);
@@ -540,7 +558,8 @@ int TForm1::showBox(const QString &title, const QString &text, const QString &de
 
 void TForm1::setOpenFilter(const QString &filter)
 {
-    openDialog_->setNameFilter(qtNameFilters(filter));
+    // Toolchains name HEX files many ways (.ihx, .eep); any file may be opened.
+    openDialog_->setNameFilter(qtNameFilters(filter + QLatin1Char('|') + str(S::FilterAllFiles)));
 }
 
 QString TForm1::openFileName()

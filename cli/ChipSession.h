@@ -3,6 +3,7 @@
 #include "DeviceVerbs.h"
 #include "Plan.h"
 #include "TerminalWindow.h"
+#include "files/FileFormat.h"
 #include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
 #include "ops/OpResult.h"
@@ -11,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Link;
 struct ChipRow;

@@ -3,6 +3,8 @@
 #include "ChipSession.h"
 #include "Reports.h"
 #include "Stopwatch.h"
+#include "files/FileAccess.h"
+#include "files/FileFormat.h"
 #include "link/Link.h"
 #include "link/SerialPortLines.h"
 #include "ops/ChipErase.h"
@@ -36,26 +38,39 @@ int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
     });
 }
 
-// A file the verb reads must be there before the chip is touched.
+// A file the verb reads must be there before the chip is touched; "-" is standard input.
 QString inputFileProblem(const VerbCall &call, const Invocation &invocation)
 {
     const QString &file = invocation.arguments.value(0);
-    if (QFileInfo(file).isFile())
+    if (isStandardStream(file) || QFileInfo(file).isFile())
         return QString();
     return str(S::ZirNoSuchFile).arg(QLatin1String(call.name), file);
 }
 
-// Runs the body unless the file it reads is missing (exit 1, a file error, before the port).
+// A script cannot answer the window's question about a binary name holding HEX text: it is
+// a usage error until --format says which.
+QString formatProblem(const VerbCall &call, const Invocation &invocation)
+{
+    const QString &file = invocation.arguments.value(0);
+    if (!binaryNameHoldsHex(file, invocation.format))
+        return QString();
+    return str(S::ZirBinaryNameHexContent).arg(QLatin1String(call.name), file);
+}
+
+// Runs the body unless the file it reads is missing (exit 1, a file error, before the port)
+// or its format is in doubt (exit 2).
 int withInputFile(const VerbCall &call, unsigned optionSet,
                   const std::function<int(const Invocation &, ChipSession &)> &body)
 {
-    return runOnChip(call, optionSet, [&](const Invocation &invocation, ChipSession &session) {
+    const auto run = [&](const Invocation &invocation, ChipSession &session) {
         const QString problem = inputFileProblem(call, invocation);
         if (problem.isEmpty())
             return body(invocation, session);
         call.err << problem << '\n';
         return int(Failed);
-    });
+    };
+    return runOnChip(call, optionSet | FormatOption, run,
+                     [&](const Invocation &invocation) { return formatProblem(call, invocation); });
 }
 
 QString portField(const QString &text)
@@ -135,7 +150,8 @@ int programVerb(const VerbCall &call)
             // Pending, so the run programs it without a dialog.
             session.state().pendingFile = invocation.arguments[0];
             const Stopwatch watch(session.clock());
-            const OpResult result = ProgramAndVerify(session.link(), session.window());
+            const OpResult result =
+                ProgramAndVerify(session.link(), session.window(), invocation.format);
             const int code = session.finish(result);
             if (code == Success) {
                 call.out << session.window().statusText(0) << '\n';
@@ -156,16 +172,19 @@ int programVerb(const VerbCall &call)
 
 int readVerb(const VerbCall &call)
 {
-    return runOnChip(call, MemoryOption, [&](const Invocation &invocation, ChipSession &session) {
+    const auto body = [&](const Invocation &invocation, ChipSession &session) {
         TerminalWindow::Options options;
         options.saveFile = invocation.arguments[0];
         if (!session.open(options))
             return int(Failed);
-        const int code = session.finish(ReadToFile(session.link(), session.window()));
+        // Interrupted, zir keeps its promise: a regular file appears whole or not at all.
+        const ReadOptions read{invocation.format, false};
+        const int code = session.finish(ReadToFile(session.link(), session.window(), read));
         if (code == Success)
             call.out << session.window().statusText(0) << '\n';
         return code;
-    });
+    };
+    return runOnChip(call, MemoryOption | FormatOption, body);
 }
 
 int compareVerb(const VerbCall &call)
@@ -176,7 +195,8 @@ int compareVerb(const VerbCall &call)
             options.openFile = invocation.arguments[0];
             if (!session.open(options))
                 return int(Failed);
-            const OpResult result = CompareWithFile(session.link(), session.window());
+            const OpResult result =
+                CompareWithFile(session.link(), session.window(), invocation.format);
             const int code = session.finish(result);
             if (code == Success) {
                 call.out << session.window().statusText(1) << '\n';

@@ -1,6 +1,7 @@
 #include "DeviceVerbs.h"
 
 #include "BitBoxes.h"
+#include "ByteValue.h"
 #include "ChipSession.h"
 #include "ops/ChipTable.h"
 #include "ops/LockFuseBits.h"
@@ -13,17 +14,15 @@ namespace {
 constexpr quint8 kResetDisable = 0x80; // RSTDISBL in the ATmega8's fuse high byte
 const QString kLevelList = QStringLiteral("ComboBox1");
 
-bool parseByte(const QString &text, quint8 &byte)
+// The lock bits an AT89S level programs: level n, LB1 to LBn.
+constexpr const char *kLevelBits[] = {"LB1", "LB2", "LB3"};
+
+QString levelBits(int level)
 {
-    QString digits = text;
-    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        digits.remove(0, 2);
-    bool ok = false;
-    const uint value = digits.toUInt(&ok, 16);
-    if (!ok || digits.isEmpty() || digits.size() > 2 || value > 0xFF)
-        return false;
-    byte = quint8(value);
-    return true;
+    QStringList names;
+    for (int i = 0; i < level; ++i)
+        names << QLatin1String(kLevelBits[i]);
+    return names.join(QLatin1Char(' '));
 }
 
 bool isRead(const Invocation &invocation)
@@ -68,9 +67,10 @@ int lockVerb(const VerbCall &call)
         if (!isWrite(invocation, 1))
             return wrongArguments(call);
         const QString &value = invocation.arguments[1];
-        quint8 byte = 0;
         if (chip.controls.avr)
-            return parseByte(value, byte) ? QString() : str(S::ZirBadByte).arg("lock", value);
+            return parseByteValue(value) ? QString()
+                                         : str(S::ZirBadByte).arg("lock", value) +
+                                               QLatin1Char('\n') + str(S::ZirLockLevelsMeaning);
         const bool level = value == QLatin1String("1") || value == QLatin1String("2") ||
                            value == QLatin1String("3");
         return level ? QString() : str(S::ZirBadLockLevel).arg(value);
@@ -87,12 +87,18 @@ int lockVerb(const VerbCall &call)
         }
         if (!invocation.chip->controls.avr) {
             window.setControlText(kLevelList, invocation.arguments[1]);
-            return reportWrite(call, session, WriteLock89S(session.link(), window));
+            const int code = reportWrite(call, session, WriteLock89S(session.link(), window));
+            if (code == Success)
+                call.out
+                    << str(S::ZirLockProgrammed).arg(levelBits(invocation.arguments[1].toInt()))
+                    << '\n';
+            return code;
         }
-        quint8 byte = 0;
-        parseByte(invocation.arguments[1], byte);
-        setBoxes(window, kLock, byte);
-        return reportWrite(call, session, WriteLockAvr(session.link(), window));
+        setBoxes(window, kLock, *parseByteValue(invocation.arguments[1]));
+        const int code = reportWrite(call, session, WriteLockAvr(session.link(), window));
+        if (code == Success)
+            call.out << describeBoxes(window, kLock, S::ZirLockByte, *invocation.part) << '\n';
+        return code;
     };
     return runOnChip(call, 0, body, check);
 }
@@ -109,8 +115,10 @@ int fuseVerb(const VerbCall &call)
             return wrongArguments(call);
         quint8 byte = 0;
         for (const QString &value : invocation.arguments.mid(1)) {
-            if (!parseByte(value, byte))
+            const std::optional<quint8> parsed = parseByteValue(value);
+            if (!parsed)
                 return str(S::ZirBadByte).arg("fuse", value);
+            byte = *parsed;
         }
         // The last byte given is the high one; a 0 bit is a programmed one.
         if (chip.controls.avr && (byte & kResetDisable) == 0 && !invocation.force)
@@ -134,15 +142,13 @@ int fuseVerb(const VerbCall &call)
                          << '\n';
             return code;
         }
-        quint8 first = 0, second = 0;
-        parseByte(invocation.arguments[1], first);
+        const quint8 first = *parseByteValue(invocation.arguments[1]);
         if (!avr) {
             setBoxes(window, kUserFuses, first);
             return reportWrite(call, session, WriteFuse8253(session.link(), window));
         }
-        parseByte(invocation.arguments[2], second);
         setBoxes(window, kFuseLow, first);
-        setBoxes(window, kFuseHigh, second);
+        setBoxes(window, kFuseHigh, *parseByteValue(invocation.arguments[2]));
         return reportWrite(call, session, WriteFuseAvr(session.link(), window));
     };
     return runOnChip(call, ForceOption, body, check);

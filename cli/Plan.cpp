@@ -25,6 +25,7 @@ enum class OptionId {
     NoVerify,
     Override,
     Programmer,
+    Format,
     Count_
 };
 
@@ -52,6 +53,7 @@ constexpr OptionEntry kOptions[] = {
     {OptionId::NoVerify, "-V", nullptr, false, ListOptions},
     {OptionId::Override, "-F", nullptr, false, ListOptions},
     {OptionId::Programmer, "-c", nullptr, true, ListOptions},
+    {OptionId::Format, "-f", "--format", true, FormatOption},
 };
 
 // The "Gravação" modes by their command-line names, in mode order.
@@ -160,6 +162,12 @@ QString checkPlan(const QString &label, const Words &read, int argumentCount,
         if (found == std::end(kModeNames) && mode != QStringLiteral("rápida"))
             return str(S::ZirUnknownMode).arg(label, mode);
         plan.mode = found == std::end(kModeNames) ? 2 : int(found - kModeNames);
+    }
+    const QString format = read.value(OptionId::Format);
+    if (!format.isEmpty()) {
+        plan.format = formatByWord(format);
+        if (!plan.format)
+            return str(S::ZirUnknownFormat).arg(label, format);
     }
     if (read.has(OptionId::NoVerify))
         return str(S::ZirNoVerifyRefused);

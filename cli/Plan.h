@@ -1,9 +1,11 @@
 #pragma once
 
 #include "OperationList.h"
+#include "files/FileFormat.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 struct ChipRow;
@@ -15,6 +17,7 @@ enum OptionSet : unsigned {
     ModeOption = 2,
     ForceOption = 4,
     ListOptions = 8, // -U, -e, -D, -n, -v, -V, -F, -c: an operation list's
+    FormatOption = 16,
 };
 
 // A command line read and checked, before any port is opened: what a run will do.
@@ -26,6 +29,7 @@ struct Plan
     const ChipRow *chip = nullptr;
     bool eeprom = false;
     int mode = 0;
+    std::optional<FileFormat> format; // -f: the file's format, instead of its name's
     bool quiet = false;
     bool force = false;             // --force: fuse bytes that program RSTDISBL
     bool overrideSignature = false; // -F

@@ -22,7 +22,6 @@
 #include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
 
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <QtAlgorithms>
 #include <algorithm>
@@ -38,27 +37,38 @@ const QString kLevelList = QStringLiteral("ComboBox1");
 // Programming-mode entry (100 + 70 ms), the erase's 500 ms and the release's 70 ms.
 constexpr double kEraseSeconds = 0.74;
 
-// How an input or output file without a format letter is read or written.
-FileFormat formatOfFile(const QString &fileName)
-{
-    return formatByName(fileName);
-}
-
+// An output file without a format letter is written as its name says.
 bool isHex(const Operation &operation)
 {
     return operation.format == Format::IntelHex ||
-           (operation.format == Format::Auto && formatOfFile(operation.file) == FileFormat::Hex);
+           (operation.format == Format::Auto &&
+            chooseOutputFormat(operation.file, std::nullopt) == FileFormat::Hex);
 }
 
+std::optional<FileFormat> givenFormat(const Operation &operation)
+{
+    if (operation.format == Format::IntelHex)
+        return FileFormat::Hex;
+    if (operation.format == Format::Raw)
+        return FileFormat::Binary;
+    return std::nullopt;
+}
+
+// An input file goes by its format letter, else by its name and content; a stored-nothing
+// HEX file loads as empty, as "Gravar" refuses it.
 vetorbyte loadFile(const Operation &operation)
 {
-    if (isHex(operation)) {
-        vetorbyte image;
-        image.resize(size_t(LoadHexImage(operation.file, image)));
-        return image;
-    }
-    const QByteArray bytes = readWholeFile(operation.file);
-    return vetorbyte(bytes.begin(), bytes.end());
+    const QByteArray content = readWholeFile(operation.file, kMaxReadableSize);
+    const FileFormat format =
+        chooseInputFormat(operation.file, givenFormat(operation), content) == InputFormat::Hex
+            ? FileFormat::Hex
+            : FileFormat::Binary;
+    vetorbyte image;
+    const ImageLoad load = imageFromContent(content, format, image);
+    if (!load.storesData)
+        return {};
+    image.resize(size_t(load.length));
+    return image;
 }
 
 int capacityOf(Memory memory, const ProgrammingState &state)
@@ -265,17 +275,11 @@ int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image)
 int PlanRunner::readMemory(const Operation &operation)
 {
     s_.out.flush(); // what was said before the bytes comes before them
-    if (!isHex(operation)) {
-        s_.window.setSaveFile(operation.file);
-        return s_.finish(ReadToFile(s_.link, s_.window));
-    }
-    QTemporaryDir dir;
-    const QString binary = dir.filePath(QStringLiteral("read.bin"));
-    s_.window.setSaveFile(binary);
-    const int code = s_.finish(ReadToFile(s_.link, s_.window));
-    if (code == Success)
-        saveBinaryAsHex(readWholeFile(binary), operation.file, binary);
-    return code;
+    s_.window.setSaveFile(operation.file);
+    ReadOptions options;
+    options.format = isHex(operation) ? FileFormat::Hex : FileFormat::Binary;
+    options.keepPartialOnCancel = false;
+    return s_.finish(ReadToFile(s_.link, s_.window, options));
 }
 
 int PlanRunner::verifyMemory(const Operation &operation, const vetorbyte &image)
@@ -443,6 +447,10 @@ int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
         if (operation.kind == Kind::Read || operation.value)
             continue;
         vetorbyte &image = inputs.images.back();
+        if (operation.format == Format::Auto && binaryNameHoldsHex(operation.file, std::nullopt)) {
+            err << str(S::ZirListBinaryNameHexContent).arg(operation.file) << '\n';
+            return UsageError;
+        }
         image = loadFile(operation);
         const QString text = memoryName(operation.memory);
         if (isFlashOrEeprom(operation.memory)) {

@@ -90,6 +90,13 @@ int TerminalWindow::detailedMessageBox(const QString &, const QString &text, con
     return (buttons & Cancel) ? Cancel : Ok;
 }
 
+int TerminalWindow::choiceBox(const QString &title, const QString &text, Icon icon,
+                              const std::vector<Choice> &, int)
+{
+    detailedMessageBox(title, text, QString(), icon, Ok);
+    return Cancel;
+}
+
 bool TerminalWindow::isChecked(const QString &name) const
 {
     if (name == kEepromButton)

@@ -28,6 +28,11 @@ public:
     TerminalWindow(QTextStream &err, ProgrammingState &state, const Options &options);
 
     void setStatusText(int panel, const QString &text) override;
+    // A terminal has room for the whole sentence.
+    void setStatusAbridged(int panel, const QString &, const QString &sentence) override
+    {
+        setStatusText(panel, sentence);
+    }
     QString statusText(int panel) const override;
     void setGaugeRange(int minimum, int maximum) override;
     void setGaugePosition(int position) override;
@@ -36,6 +41,9 @@ public:
                    int defaultButton = 0) override;
     int detailedMessageBox(const QString &title, const QString &text, const QString &detail,
                            Icon icon, int buttons) override;
+    // A script cannot choose; the verbs decide before any such question is asked.
+    int choiceBox(const QString &title, const QString &text, Icon icon,
+                  const std::vector<Choice> &choices, int defaultButton) override;
     void setOpenFilter(const QString &) override {}
     QString openFileName() override { return options_.openFile; }
     void setSaveFilter(const QString &) override {}

@@ -40,11 +40,8 @@ QByteArray readBinaryForHex(const QString &binFileName)
     return binary;
 }
 
-void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
-                     const QString &binFileName)
+QByteArray hexTextFromBinary(const QByteArray &binary)
 {
-    if (sameExistingFile(hexFileName, binFileName))
-        throwFileError(S::FileCreateFailed, hexFileName, str(S::FileIsInput));
     THexFile hex;
     hex.setUnusedBytes(0xFF);
     hex.setDataSize(binary.size());
@@ -53,7 +50,15 @@ void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
         hex.setDataUsed(i, true);
     }
     hex.Update();
-    hex.SaveToFile(hexFileName);
+    return hex.text();
+}
+
+void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
+                     const QString &binFileName)
+{
+    if (sameExistingFile(hexFileName, binFileName))
+        throwFileError(S::FileCreateFailed, hexFileName, str(S::FileIsInput));
+    writeWholeFile(hexFileName, hexTextFromBinary(binary));
 }
 
 void convertHexToBin(const QString &hexFileName, const QString &binFileName)

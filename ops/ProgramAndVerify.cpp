@@ -4,6 +4,7 @@
 #include "ChipTable.h"
 #include "DeviceAccess.h"
 #include "MemoryRun.h"
+#include "files/FileAccess.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
@@ -22,8 +23,8 @@ constexpr quint8 kOddFill = 0xFF;
 class ProgrammingRun
 {
 public:
-    ProgrammingRun(Link &link, WindowSeam &window)
-        : link_(link), window_(window), state_(link.state())
+    ProgrammingRun(Link &link, WindowSeam &window, std::optional<FileFormat> format)
+        : link_(link), window_(window), state_(link.state()), format_(format)
     {
     }
 
@@ -51,6 +52,7 @@ private:
     Link &link_;
     WindowSeam &window_;
     ProgrammingState &state_;
+    std::optional<FileFormat> format_;
     vetorbyte image_;
     int n_ = 0;
     bool lastWriteOk_ = false;
@@ -108,17 +110,23 @@ bool ProgrammingRun::prepare()
         if (state_.pendingFile.isEmpty())
             return false;
     }
-    if (!QFileInfo(state_.pendingFile).isFile()) {
+    if (!isStandardStream(state_.pendingFile) && !QFileInfo(state_.pendingFile).isFile()) {
         state_.pendingFile.clear();
         return false;
     }
     state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
+    ImageLoad load;
     try {
-        n_ = loadImageForRun(state_.pendingFile, image_, window_);
+        load = loadImageForRun(state_.pendingFile, image_, window_, format_);
     } catch (...) {
         // The next press asks for a file again rather than failing on this one forever.
         state_.pendingFile.clear();
         throw;
+    }
+    n_ = load.length;
+    if (!hasDataForRun(load, window_, S::NothingToProgram)) {
+        state_.pendingFile.clear();
+        return false;
     }
     return checkLoaded();
 }
@@ -299,14 +307,14 @@ void ProgrammingRun::cancelled()
 
 } // namespace
 
-OpResult ProgramAndVerify(Link &link, WindowSeam &window)
+OpResult ProgramAndVerify(Link &link, WindowSeam &window, std::optional<FileFormat> format)
 {
-    return ProgrammingRun(link, window).run();
+    return ProgrammingRun(link, window, format).run();
 }
 
 OpResult ProgramLoadedImage(Link &link, WindowSeam &window, const vetorbyte &image, bool eraseFirst)
 {
-    return ProgrammingRun(link, window).run(image, eraseFirst);
+    return ProgrammingRun(link, window, std::nullopt).run(image, eraseFirst);
 }
 
 bool erasesBeforeWriting(int targetCode, quint8 mode)

@@ -142,6 +142,8 @@ constexpr Entry kStrings[] = {
      "                      (at89s52, atmega8515, m8...; a lista está no fim)\n"
      "  -m, --memory MEM    flash (o padrão) ou eeprom\n"
      "  --mode MODO         normal (o padrão), diferencial ou rapida\n"
+     "  -f, --format FMT    hex ou bin: o formato do arquivo, no lugar do que o nome diz\n"
+     "                      (.hex, .ihx, .ihex, .hx e .eep são Intel HEX; o resto, binário)\n"
      "  -q, --quiet         sem a linha de progresso\n"
      "  --force             grava também os fuse bits que tiram o RESET (RSTDISBL)\n"
      "\n"
@@ -213,15 +215,21 @@ constexpr Entry kStrings[] = {
     {S::SimStateNotCreated, "Não foi possível criar o arquivo de estado %1: %2"},
     {S::ZirHelpTest, "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"."},
     {S::ZirHelpErase, "Apaga o chip, como \"Apagar\"."},
-    {S::ZirHelpProgram, "Grava e verifica um arquivo .bin ou .hex, como \"Gravar\"."},
-    {S::ZirHelpRead, "Lê a memória inteira para um arquivo .bin, como \"Ler\"."},
-    {S::ZirHelpCompare, "Compara um arquivo .bin ou .hex com a memória, como \"Comparar\"."},
+    {S::ZirHelpProgram,
+     "Grava e verifica um arquivo binário ou Intel HEX, como \"Gravar\"; \"-\" é a\n"
+     "      entrada padrão, lida pelo -f ou pelo conteúdo."},
+    {S::ZirHelpRead,
+     "Lê a memória inteira para um arquivo, como \"Ler\": Intel HEX se o nome for de HEX\n"
+     "      (ou com -f hex), binário nos outros casos."},
+    {S::ZirHelpCompare,
+     "Compara um arquivo binário ou Intel HEX com a memória, como \"Comparar\"; \"-\" é a\n"
+     "      entrada padrão."},
     {S::ZirHelpLock,
      "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
-     "      o byte em hexadecimal (write 0xFC)."},
+     "      o byte inteiro (write FC, 0xFC ou 0b11111100)."},
     {S::ZirHelpFuse,
-     "Lê ou grava os fuse bits em hexadecimal: write LOW HIGH no ATmega8, write BYTE\n"
-     "      no AT89S8253."},
+     "Lê ou grava os fuse bits: write LOW HIGH no ATmega8, write BYTE no AT89S8253;\n"
+     "      cada byte como E1, 0xE1 ou 0b11100001."},
     {S::ZirHelpPorts,
      "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
@@ -265,7 +273,9 @@ constexpr Entry kStrings[] = {
     {S::ZirBadLockLevel,
      "zir lock: nível inválido \"%1\": use 1, 2 ou 3."},
     {S::ZirBadByte,
-     "zir %1: byte inválido \"%2\": use um valor hexadecimal de 00 a FF, como 0xFC."},
+     "zir %1: byte inválido \"%2\": escreva dois dígitos hexadecimais (E1), 0x e os dígitos\n"
+     "(0xE1) ou 0b e oito dígitos binários (0b11100001); um só dígito ou um número decimal\n"
+     "não é aceito."},
     {S::ZirResetDisableRefused,
      "zir fuse: o byte alto %1 programa o RSTDISBL: o pino RESET vira um pino de E/S e "
      "o chip não pode mais ser gravado por este cabo, só por um gravador paralelo. Se é "
@@ -366,6 +376,41 @@ constexpr Entry kStrings[] = {
      "below %3"},
     {S::FileLargerThan, "tem mais de %1 bytes"},
     {S::ExtHex, ".hex"},
+    // Files read as what they are, and texts that fit their panels.
+    {S::HexBadAddressRecord, "Bad hex digits in the address record on line %1 of .HEX file"},
+    {S::HexAvrEepromSection,
+     "%1. Data at 810000 and above is an AVR EEPROM section: make the flash file with "
+     "avr-objcopy -R .eeprom (or -j .text -j .data) and the EEPROM file with avr-objcopy "
+     "-j .eeprom --change-section-lma .eeprom=0"},
+    {S::FormatQuestion,
+     "O arquivo \"%1\" tem nome de arquivo binário, mas contém texto Intel HEX. Lido como "
+     "binário, são os caracteres do texto que vão para o chip, não o programa.\n\n"
+     "Como ler este arquivo?"},
+    {S::FormatAsHex, "Ler como Intel HEX"},
+    {S::FormatAsBinary, "Ler como binário"},
+    {S::FormatCancel, "Cancelar"},
+    {S::FilterAllFiles, "Todos os arquivos|*"},
+    {S::FileTooLargeShort, "Arquivo grande demais"},
+    {S::NothingToProgramShort, "Vazio: nada a gravar"},
+    {S::NothingToCompareShort, "Vazio: nada a comparar"},
+    {S::CompareStoppedShort, "Parou: %1 de %2"},
+    {S::PortLostShort, "Porta perdida"},
+    {S::NotForThisChipShort, "Não há neste chip"},
+    {S::LockNotTakenShort, "L.B. não programado"},
+    {S::FuseNotTakenShort, "F.B. não programado"},
+    {S::ZirBinaryNameHexContent,
+     "zir %1: \"%2\" tem nome de arquivo binário, mas contém texto Intel HEX. Repita com "
+     "--format hex para lê-lo como Intel HEX, ou com --format bin para usar o texto como "
+     "binário."},
+    {S::ZirListBinaryNameHexContent,
+     "zir: -U: \"%1\" tem nome de arquivo binário, mas contém texto Intel HEX. Acrescente o "
+     "formato :i para lê-lo como Intel HEX, ou :r para usar o texto como binário."},
+    {S::ZirUnknownFormat, "zir %1: formato desconhecido \"%2\": use hex ou bin."},
+    {S::ZirLockLevelsMeaning,
+     "No ATmega8 o valor é o byte inteiro dos lock bits. Os níveis 1, 2 e 3 são dos AT89S\n"
+     "(1: LB1; 2: LB1 e LB2; 3: LB1, LB2 e LB3); no ATmega8, 0xFE impede gravar a memória e\n"
+     "0xFC impede gravar e ler."},
+    {S::ZirLockProgrammed, "Lock bits programados: %1"},
     // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
     {S::PortDialogCaption, "Selecionar porta serial"},
     {S::PortEmpty, "Escolha ou digite a porta serial conectada no gravador"},

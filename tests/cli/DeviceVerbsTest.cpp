@@ -4,13 +4,40 @@
 #include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include "files/HexBinConversion.h"
+
+#include <QDir>
 #include <QRegularExpression>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs `call` with standard input read from the file named, as a shell's "<" would.
+template <typename Call> ZirResult withStdinFrom(const QString &fileName, Call &&call)
+{
+    const int saved = dup(STDIN_FILENO);
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+    const ZirResult result = call();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    return result;
+}
+
+} // namespace
 
 TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
 {
     ZirBench b(ChipModel::AT89S52);
     writeTestFile(b.file("in.bin"), "abc");
     const QString in = b.file("in.bin");
+    writeTestFile(b.file("hex.bin"), ":0100000042BD\n:00000001FF\n");
+    const QString hexInBin = b.file("hex.bin");
+    const auto badLockByte = [](const char *value) {
+        return str(S::ZirBadByte).arg("lock", value) + '\n' + str(S::ZirLockLevelsMeaning);
+    };
     const struct
     {
         QStringList arguments;
@@ -39,7 +66,16 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
          str(S::ZirWrongArguments)
              .arg("program",
                   "program -P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] "
-                  "FILE")},
+                  "[-f hex|bin] FILE")},
+        {{"program", "-P", "x", "-p", "s52", "--format", "ihex", in},
+         str(S::ZirUnknownFormat).arg("program", "ihex")},
+        {{"erase", "-P", "x", "-p", "s52", "-f", "hex"},
+         str(S::ZirOptionNotHere).arg("erase", "-f")},
+        // HEX text under a binary name: the window would ask; a script must say which.
+        {{"program", "-P", "x", "-p", "s52", hexInBin},
+         str(S::ZirBinaryNameHexContent).arg("program", hexInBin)},
+        {{"compare", "-P", "x", "-p", "s52", hexInBin},
+         str(S::ZirBinaryNameHexContent).arg("compare", hexInBin)},
         {{"read", "-P", "x", "-p", "s52", "-m", "ram", "o.bin"},
          str(S::ZirUnknownMemory).arg("read", "ram")},
         {{"read", "-P", "x", "-p", "s53", "-m", "eeprom", "o.bin"},
@@ -51,8 +87,13 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
         {{"ports", "-q"}, str(S::ZirWrongArguments).arg("ports", "ports")},
         {{"lock", "-P", "x", "-p", "s52", "read"}, str(S::ZirNoLockRead).arg("AT89S52")},
         {{"lock", "-P", "x", "-p", "s8252", "write", "4"}, str(S::ZirBadLockLevel).arg("4")},
-        {{"lock", "-P", "x", "-p", "atmega8", "write", "0xFCC"},
-         str(S::ZirBadByte).arg("lock", "0xFCC")},
+        // A lone digit is an AT89S level, not a byte: the ATmega8 takes the whole byte.
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "0xFCC"}, badLockByte("0xFCC")},
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "3"}, badLockByte("3")},
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "252"}, badLockByte("252")},
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "3", "D9"},
+         str(S::ZirBadByte).arg("fuse", "3")},
+        {{"fuse", "-P", "x", "-p", "s8253", "write", "5"}, str(S::ZirBadByte).arg("fuse", "5")},
         {{"lock", "-P", "x", "-p", "atmega8", "--force", "write", "0xFC"},
          str(S::ZirOptionNotHere).arg("lock", "--force")},
         {{"lock", "-P", "x", "-p", "atmega8", "erase"},
@@ -193,6 +234,113 @@ TEST(ZirProgram, aCellThatWillNotProgramIsNamedWithBothBytesAndExitsThree)
     EXPECT_TRUE(b.rts);
 }
 
+// Each HEX name, --format over the name, and "-" by --format or else by content.
+TEST(ZirProgram, readsEachFileInItsFormat)
+{
+    const QByteArray image = randomBytes(300, 11);
+    const QByteArray hexText = hexTextFromBinary(image);
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        QStringList options;
+        bool fromStdin;
+        QByteArray programmed;
+    } cases[] = {
+        {"a.hex", hexText, {}, false, image},
+        {"a.IHX", hexText, {}, false, image},
+        {"a.ihex", hexText, {}, false, image},
+        {"a.hx", hexText, {}, false, image},
+        {"a.eep", hexText, {}, false, image},
+        {"a.bin", image, {}, false, image},
+        {"a.bin", hexText, {"--format", "hex"}, false, image},
+        {"a.bin", hexText, {"-f", "bin"}, false, hexText},
+        {"a.hex", image, {"--format=bin"}, false, image},
+        {"stdin", hexText, {}, true, image},
+        {"stdin", image, {}, true, image},
+        {"stdin", hexText, {"-f", "bin"}, true, hexText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ' ' + c.options.join(' ').toStdString());
+        ZirBench b(ChipModel::AT89S8253);
+        writeTestFile(b.file(c.name), c.content);
+        const QStringList arguments = QStringList{"program", "-P", "sim", "-p", "s8253"} +
+                                      c.options + QStringList{c.fromStdin ? "-" : b.file(c.name)};
+        const ZirResult run = c.fromStdin
+                                  ? withStdinFrom(b.file(c.name), [&] { return b.zir(arguments); })
+                                  : b.zir(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(b.chip.flash().left(c.programmed.size()), c.programmed);
+        EXPECT_EQ(quint8(b.chip.flash()[c.programmed.size()]), 0xFF);
+    }
+}
+
+// A HEX file that stores nothing is refused as an empty one is, with the chip untouched.
+TEST(ZirProgram, aFileThatStoresNoByteIsRefused)
+{
+    for (const char *name : {"empty.bin", "end.hex"}) {
+        SCOPED_TRACE(name);
+        ZirBench b(ChipModel::AT89S52);
+        writeTestFile(b.file(name), QByteArray(name) == "end.hex" ? ":00000001FF\r\n" : "");
+        ZirResult run = b.zir({"program", "-P", "sim", "-p", "s52", b.file(name)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, str(S::NothingToProgram) + '\n');
+        run = b.zir({"compare", "-P", "sim", "-p", "s52", b.file(name)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, str(S::NothingToCompare) + '\n');
+        EXPECT_EQ(b.chip.decoded(ChipOp::Enable), 0);
+    }
+}
+
+TEST(ZirRead, writesIntelHexForAHexNameOrFormatAndBinaryOtherwise)
+{
+    ZirBench b(ChipModel::ATmega8);
+    b.chip.eeprom() = randomBytes(512, 12);
+    const struct
+    {
+        const char *name;
+        QStringList options;
+        bool hex;
+    } cases[] = {
+        {"out.hex", {}, true},
+        {"out.eep", {}, true},
+        {"out.bin", {}, false},
+        {"out.bin", {"--format", "hex"}, true},
+        {"out.hex", {"-f", "bin"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ' ' + c.options.join(' ').toStdString());
+        const ZirResult run = b.zir(
+            QStringList{"read", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file(c.name)} +
+            c.options);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(c.hex ? binaryFromHexFile(b.file(c.name)) : readTestFile(b.file(c.name)),
+                  b.chip.eeprom());
+    }
+}
+
+// Ctrl-C keeps the promise of the help: a regular file appears whole or stays as it was.
+TEST(ZirRead, anInterruptedReadLeavesTheOutputFileAsItWas)
+{
+    for (const char *name : {"old.bin", "old.hex", "new.bin"}) {
+        SCOPED_TRACE(name);
+        ZirBench b(ChipModel::ATmega8);
+        const bool existed = QByteArray(name).startsWith("old");
+        if (existed)
+            writeTestFile(b.file(name), "a good old file");
+        b.signalAfter = 30000; // in the middle of the flash
+
+        const ZirResult run = b.zir({"read", "-P", "sim", "-p", "atmega8", b.file(name)});
+
+        EXPECT_EQ(run.exitCode, 130);
+        EXPECT_EQ(run.err, str(S::ZirInterrupted) + '\n');
+        EXPECT_EQ(readTestFile(b.file(name)), existed ? "a good old file" : "<missing>");
+        EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existed);
+        EXPECT_FALSE(b.dtr);
+        EXPECT_TRUE(b.rts);
+    }
+}
+
 TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
 {
     ZirBench b(ChipModel::AT89S8253);
@@ -303,9 +451,10 @@ TEST(ZirLockAndFuse, readAndWriteTheBytesInHexWithTheProgrammedBitsNamed)
     EXPECT_EQ(b.chip.fuseLow(), 0xE4);
     EXPECT_EQ(b.chip.fuseHigh(), 0xC9);
 
-    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0xFC"});
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0b11111100"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(b.chip.lockBits() & 0x3F, 0x3C);
+    EXPECT_EQ(run.out, str(S::LockWritten) + "\nLock: 0xFC (programados: LB2 LB1)\n");
     run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "read"});
     EXPECT_EQ(run.out, "Lock: 0xFC (programados: LB2 LB1)\n");
 
@@ -337,8 +486,11 @@ TEST(ZirLockAndFuse, theAt89sChipsTakeALockLevelAndTheAt89s8253ItsUserFuses)
     ZirBench s52(ChipModel::AT89S52);
     ZirResult run = s52.zir({"lock", "-P", "sim", "-p", "s52", "write", "3"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, str(S::LockWritten) + '\n');
+    EXPECT_EQ(run.out, str(S::LockWritten) + "\nLock bits programados: LB1 LB2 LB3\n");
     EXPECT_EQ(s52.chip.lockBits() & 0x07, 0x00);
+    ZirBench s8252(ChipModel::AT89S8252);
+    run = s8252.zir({"lock", "-P", "sim", "-p", "s8252", "write", "1"});
+    EXPECT_EQ(run.out, str(S::LockWritten) + "\nLock bits programados: LB1\n");
 
     ZirBench s8253(ChipModel::AT89S8253);
     run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "write", "0x05"});
