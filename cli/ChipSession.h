@@ -14,7 +14,8 @@
 class Link;
 struct ChipRow;
 
-enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3, Interrupted = 130 };
+// A run a signal stopped exits 128 + the signal's number (InterruptGuard::exitCode).
+enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3 };
 
 // The options a verb takes beyond -P, -p and -q.
 enum OptionSet : unsigned { MemoryOption = 1, ModeOption = 2, ForceOption = 4 };

@@ -1,6 +1,7 @@
 #include "DeviceVerbs.h"
 
 #include "ChipSession.h"
+#include "files/FileAccess.h"
 #include "link/Link.h"
 #include "link/SerialPortLines.h"
 #include "ops/ChipErase.h"
@@ -15,6 +16,7 @@
 #include <QSerialPortInfo>
 #include <QTextStream>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -31,13 +33,19 @@ int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
     });
 }
 
-// A file the verb reads must be there before the chip is touched.
+// A file the verb reads must be there, and be a file, before the chip is touched.
 QString inputFileProblem(const VerbCall &call, const Invocation &invocation)
 {
     const QString &file = invocation.arguments.value(0);
-    if (QFileInfo(file).isFile())
+    const QFileInfo info(file);
+    if (info.isFile())
         return QString();
-    return str(S::ZirNoSuchFile).arg(QLatin1String(call.name), file);
+    const QString verb = QLatin1String(call.name);
+    if (info.isDir())
+        return str(S::ZirIsAFolder).arg(verb, file);
+    if (info.exists())
+        return str(S::ZirNotARegularFile).arg(verb, file);
+    return str(S::ZirNoSuchFile).arg(verb, file);
 }
 
 // Runs the body unless the file it reads is missing (exit 1, a file error, before the port).
@@ -154,8 +162,11 @@ int readVerb(const VerbCall &call)
         if (!session.open(options))
             return int(Failed);
         const int code = session.finish(ReadToFile(session.link(), session.window()));
+        // The bytes themselves may be on standard output: then no word may follow them.
+        const bool dataOnOut = isStandardStream(options.saveFile) ||
+                               namedDescriptor(options.saveFile) == STDOUT_FILENO;
         if (code == Success)
-            call.out << session.window().statusText(0) << '\n';
+            (dataOnOut ? call.err : call.out) << session.window().statusText(0) << '\n';
         return code;
     });
 }
