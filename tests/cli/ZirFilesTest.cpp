@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QProcess>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 // What zir does to the files and streams around it, seen from a shell.
 namespace {
@@ -179,6 +181,35 @@ TEST(ZirFiles, aStateFileThatIsNoFileIsRefusedAtOnce)
     EXPECT_EQ(run.err,
               "zir: " + str(S::SimStateUnreadable).arg(fifo, str(S::NotARegularFile)).toUtf8() +
                   '\n');
+}
+
+TEST(ZirFiles, anOutputPipeNobodyReadsWaitsOnlyUntilASignal)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("pipe.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess zir;
+    zir.start(QStringLiteral(ZIR_EXECUTABLE),
+              {"read", "-P", "sim:atmega8", "-p", "atmega8", "-m", "eeprom", fifo});
+    ASSERT_TRUE(zir.waitForStarted());
+    // Once zir waits in open() for a reader that never comes, it is told to stop.
+    const QString syscall = QStringLiteral("/proc/%1/syscall").arg(zir.processId());
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !waiting; ++i) {
+        waiting = readTestFile(syscall).startsWith(QByteArray::number(SYS_openat) + ' ');
+        if (!waiting)
+            zir.waitForFinished(10);
+    }
+    ASSERT_TRUE(waiting) << "zir never waited for a reader";
+    ::kill(pid_t(zir.processId()), SIGTERM);
+
+    ASSERT_TRUE(zir.waitForFinished(10000));
+    EXPECT_EQ(zir.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zir.exitCode(), 143);
+    EXPECT_EQ(zir.readAllStandardError(), str(S::ZirInterrupted).toUtf8() + '\n');
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(fifo).constData(), &after), 0);
+    EXPECT_TRUE(S_ISFIFO(after.st_mode)) << "still the pipe it was";
 }
 
 } // namespace
