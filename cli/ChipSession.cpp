@@ -249,5 +249,8 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
     }
     call.out.flush();
     call.err.flush();
+    // Whoever read the results has gone, before or while they were written.
+    if (InterruptGuard::signalNumber() == SIGPIPE)
+        code = InterruptGuard::exitCode();
     return code;
 }

@@ -100,11 +100,17 @@ TEST(ZirFiles, dataOnStandardOutputIsAloneThereAndItsFailuresAreFailures)
             << commandLine;
     }
 
-    // A reader that stops reading ends zir as it ends any Unix tool, without a word.
+    // A reader that stops reading ends zir as it ends any Unix tool, without a word: in the
+    // middle of the data, or before a result.
     const Shell cut = shell(read + "- | head -c 10 > head.out; echo ${PIPESTATUS[0]}", dir.path());
     EXPECT_EQ(cut.out, "141\n");
     EXPECT_EQ(cut.err, QByteArray());
     EXPECT_EQ(readTestFile(dir.filePath("head.out")), QByteArray(10, '\xFF'));
+    const Shell gone = shell("$ZIR fuse read -P sim:atmega8 -p atmega8 | (exec 0<&-; sleep 2); "
+                             "echo ${PIPESTATUS[0]}",
+                             dir.path());
+    EXPECT_EQ(gone.out, "141\n");
+    EXPECT_EQ(gone.err, QByteArray());
 }
 
 // A link on ports made by openPort, as the window makes them.
