@@ -200,19 +200,38 @@ void TForm1::FormCreate()
     state_.timing.halfClockUs = kStartHalfClockUs;
     state_.mode = 0;
 
+    // Something in the settings file's place that is no settings file is said once, and
+    // left alone.
+    if (!settings_->problem().isEmpty())
+        messageBox(str(S::TitleWarning), settings_->problem(), Icon::Warning, Ok);
     // A settings file that cannot be written is reported and start-up goes on: the chip is
     // in force for this run, and the port must still be opened.
     if (const ChipRow *row = chipByTag(settings_->chip()))
         runGuarded(*this, [this, row] { chooseChip(*row); });
 
-    link_.OpenSerialPort(settings_->port());
-    if (SerialLines *lines = link_.port()) {
-        lines->setDtr(true);
-        lines->setRts(true);
-    }
+    const QString port = settings_->port();
+    if (link_.OpenSerialPort(port))
+        assertLinesAtStart(port);
     applyTexts();
     clock_.sleepMs(kStartPauseMs);
     commandLineStart(arguments_);
+}
+
+// A port that opens but refuses the line calls (a pseudo-terminal, for one) is no more use
+// than one that does not open: it is said the same way and let go, so that the window comes
+// up and another port can be chosen.
+void TForm1::assertLinesAtStart(const QString &name)
+{
+    try {
+        link_.port()->setDtr(true);
+        link_.port()->setRts(true);
+    } catch (const std::exception &e) {
+        link_.closeSerialPort();
+        setStatusText(2, QString());
+        detailedMessageBox(str(S::AppTitle), str(S::PortOpenFailed),
+                           str(S::PortOtherError).arg(name, QString::fromLocal8Bit(e.what())),
+                           Icon::Critical, Ok);
+    }
 }
 
 // A chip name and a file on the command line: the chip is chosen as its menu entry would

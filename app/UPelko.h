@@ -156,6 +156,7 @@ private:
     void buildDialogs();
     void FormCreate();
     void commandLineStart(const QStringList &arguments);
+    void assertLinesAtStart(const QString &name);
     void applyTexts();
     void fitFontToClientArea();
     void fixClientArea();

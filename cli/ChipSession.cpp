@@ -9,6 +9,8 @@
 #include "sim/PortFactory.h"
 
 #include <QTextStream>
+#include <algorithm>
+#include <csignal>
 #include <exception>
 
 QString chipName(const ChipRow &row)
@@ -60,15 +62,27 @@ bool ChipSession::open(TerminalWindow::Options options)
     return link_->OpenSerialPort(invocation_.port);
 }
 
+namespace {
+
+// A run a signal stopped says so, except to a reader that has gone away.
+int interrupted(QTextStream &err)
+{
+    if (InterruptGuard::signalNumber() != SIGPIPE)
+        err << str(S::ZirInterrupted) << '\n';
+    return InterruptGuard::exitCode();
+}
+
+} // namespace
+
 int ChipSession::finish(const OpResult &result)
 {
     window_->clearProgress();
-    if (result.end == OpEnd::Cancelled || InterruptGuard::requested()) {
-        call_.err << str(S::ZirInterrupted) << '\n';
-        return Interrupted;
-    }
+    // What reached its end is done, whenever the signal came (an erase the chip has already
+    // taken, for one).
     if (result.end == OpEnd::Succeeded)
         return Success;
+    if (result.end == OpEnd::Cancelled || InterruptGuard::requested())
+        return interrupted(call_.err);
     // Wrong contents are the verb's to tell; the other ends leave their cause in panel 0.
     if (result.end == OpEnd::Failed)
         return ContentsWrong;
@@ -86,7 +100,8 @@ void ChipSession::releaseLines()
     if (link_ && link_->hasPort()) {
         try {
             link_->ReleaseLines();
-        } catch (const PortLost &) {
+        } catch (const std::exception &) {
+            // The error that led here is the one to report.
         }
     }
 }
@@ -112,11 +127,20 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
         code = body(invocation, session);
     } catch (const std::exception &e) {
         session.releaseLines();
-        QString text = QString::fromUtf8(e.what());
-        call.err << text.replace(QLatin1Char('\r'), QLatin1Char('\n')) << '\n';
-        code = Failed;
+        // A signal is the cause of whatever it interrupted (an output pipe that would not
+        // open, a write to a reader that has gone).
+        if (InterruptGuard::requested()) {
+            code = interrupted(call.err);
+        } else {
+            QString text = QString::fromUtf8(e.what());
+            call.err << text.replace(QLatin1Char('\r'), QLatin1Char('\n')) << '\n';
+            code = Failed;
+        }
     }
     call.out.flush();
     call.err.flush();
+    // Whoever read the results has gone, before or while they were written.
+    if (InterruptGuard::signalNumber() == SIGPIPE)
+        code = InterruptGuard::exitCode();
     return code;
 }

@@ -17,7 +17,8 @@
 class Link;
 struct ChipRow;
 
-enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3, Interrupted = 130 };
+// A run a signal stopped exits 128 + the signal's number (InterruptGuard::exitCode).
+enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3 };
 
 // The verbs' name for their plan: their command line, checked.
 using Invocation = Plan;

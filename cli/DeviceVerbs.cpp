@@ -19,6 +19,7 @@
 #include <QSerialPortInfo>
 #include <QTextStream>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -38,13 +39,20 @@ int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
     });
 }
 
-// A file the verb reads must be there before the chip is touched; "-" is standard input.
+// A file the verb reads must be there, and be a file, before the chip is touched; "-" is
+// standard input.
 QString inputFileProblem(const VerbCall &call, const Invocation &invocation)
 {
     const QString &file = invocation.arguments.value(0);
-    if (isStandardStream(file) || QFileInfo(file).isFile())
+    const QFileInfo info(file);
+    if (isStandardStream(file) || info.isFile())
         return QString();
-    return str(S::ZirNoSuchFile).arg(QLatin1String(call.name), file);
+    const QString verb = QLatin1String(call.name);
+    if (info.isDir())
+        return str(S::ZirIsAFolder).arg(verb, file);
+    if (info.exists())
+        return str(S::ZirNotARegularFile).arg(verb, file);
+    return str(S::ZirNoSuchFile).arg(verb, file);
 }
 
 // A script cannot answer the window's question about a binary name holding HEX text: it is
@@ -180,8 +188,11 @@ int readVerb(const VerbCall &call)
         // Interrupted, zir keeps its promise: a regular file appears whole or not at all.
         const ReadOptions read{invocation.format, false};
         const int code = session.finish(ReadToFile(session.link(), session.window(), read));
+        // The bytes themselves may be on standard output: then no word may follow them.
+        const bool dataOnOut = isStandardStream(options.saveFile) ||
+                               namedDescriptor(options.saveFile) == STDOUT_FILENO;
         if (code == Success)
-            call.out << session.window().statusText(0) << '\n';
+            (dataOnOut ? call.err : call.out) << session.window().statusText(0) << '\n';
         return code;
     };
     return runOnChip(call, MemoryOption | FormatOption, body);

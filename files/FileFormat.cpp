@@ -100,7 +100,9 @@ InputFormat chooseInputFormat(const QString &fileName, std::optional<FileFormat>
 
 bool binaryNameHoldsHex(const QString &fileName, std::optional<FileFormat> given)
 {
-    if (given || hasHexExtension(fileName) || isStandardStream(fileName))
+    // Only a regular file is looked into: a pipe's content would be gone, a device's endless.
+    if (given || hasHexExtension(fileName) || isStandardStream(fileName) ||
+        !QFileInfo(fileName).isFile())
         return false;
     try {
         return looksLikeIntelHex(readWholeFile(fileName));

@@ -34,10 +34,13 @@ QByteArray readBinaryForHex(const QString &binFileName)
     const qint64 size = isStandardStream(binFileName) || !info.isFile() ? 0 : info.size();
     if (size > kMaxHexImage)
         throwTooLargeForHex(binFileName, size);
-    const QByteArray binary = readWholeFile(binFileName);
-    if (binary.size() > kMaxHexImage)
-        throwTooLargeForHex(binFileName, binary.size());
-    return binary;
+    try {
+        return readWholeFile(binFileName, kMaxHexImage);
+    } catch (const FileTooLargeError &) {
+        // A stream (/dev/zero, a pipe) has no size to name, only the limit it passed.
+        throw std::runtime_error(
+            str(S::StreamTooLargeForHex).arg(binFileName).arg(kMaxHexImage).toStdString());
+    }
 }
 
 QByteArray hexTextFromBinary(const QByteArray &binary)

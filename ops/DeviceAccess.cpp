@@ -53,7 +53,8 @@ void releaseLinesQuietly(Link &link)
 {
     try {
         link.ReleaseLines();
-    } catch (const PortLost &) {
-        // Nothing more can be done with a port that is gone.
+    } catch (const std::exception &) {
+        // Nothing more can be done with a port that is gone; the error that led here is
+        // the one to report.
     }
 }

@@ -148,8 +148,12 @@ constexpr Entry kStrings[] = {
      "  --force             grava também os fuse bits que tiram o RESET (RSTDISBL)\n"
      "\n"
      "Os resultados vão para a saída padrão; as mensagens, para a saída de erro, e o progresso\n"
-     "também, numa só linha, quando ela é um terminal. Um arquivo comum de saída só aparece\n"
-     "completo, nunca pela metade; \"-\", um pipe ou um dispositivo recebem os bytes direto.\n"
+     "também, numa só linha, quando ela é um terminal; quando os dados vão para a saída\n"
+     "padrão, nenhuma mensagem vai junto. Um arquivo comum de saída só aparece completo,\n"
+     "nunca pela metade; \"-\", /dev/stdout, /dev/fd/N, um pipe ou um dispositivo recebem os\n"
+     "bytes direto. Um arquivo de outro dono, de um grupo que não é o seu ou com outros nomes\n"
+     "(links) é reescrito no lugar, como faz o cp, para manter dono, grupo e links: se o zir\n"
+     "for morto no meio da escrita, esse arquivo fica pela metade.\n"
      "\n"
      "Códigos de saída:\n"
      "  0    terminou bem (compare: os dados são idênticos)\n"
@@ -157,7 +161,9 @@ constexpr Entry kStrings[] = {
      "  2    argumentos errados\n"
      "  3    o conteúdo do chip está errado: a verificação falhou, compare achou diferenças,\n"
      "       um lock ou fuse gravado não pegou\n"
-     "  130  interrompido (Ctrl-C): nada foi concluído e as linhas foram liberadas\n"},
+     "  130  interrompido (Ctrl-C): nada foi concluído e as linhas foram liberadas\n"
+     "  129, 141, 143\n"
+     "       o mesmo, por SIGHUP, SIGPIPE (quem lia a saída parou de ler) ou SIGTERM\n"},
     {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
     {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
     {S::ZirHelpHex2Bin,
@@ -504,6 +510,23 @@ constexpr Entry kStrings[] = {
     {S::AccLockLevel, "Nível dos lock bits"},
     {S::AccPortName, "Porta serial"},
     {S::AccHexView, "Bytes do arquivo"},
+    // Files, streams, simulated chips' state and signals.
+    {S::NotARegularFile, "não é um arquivo comum"},
+    {S::StreamTooLargeForHex,
+     "O arquivo \"%1\" passa de %2 bytes: mais do que isso não cabe num arquivo HEX de 16 bits"},
+    {S::SettingsLeftAlone,
+     "O arquivo de configuração %1 não foi lido: %2. O programa começa com o chip e a porta "
+     "padrão e não altera esse arquivo."},
+    {S::SettingsTooLarge, "tem mais de %1 bytes, muito mais do que uma configuração"},
+    {S::SimStateInUse,
+     "O arquivo de estado %1 está em uso por outro programa (outro zir, ou o Pelko com a "
+     "mesma porta sim:). Feche esse programa ou use outro arquivo."},
+    {S::SimStateNotSaved, "Não foi possível gravar o arquivo de estado %1: %2"},
+    {S::ZirNotARegularFile,
+     "zir %1: \"%2\" não é um arquivo comum (é um pipe, um socket ou um dispositivo): grave "
+     "os dados num arquivo e dê o nome dele."},
+    {S::ZirIsAFolder, "zir %1: \"%2\" é uma pasta, não um arquivo."},
+    {S::ZirStdoutFailed, "zir: não foi possível escrever na saída padrão: %1"},
 };
 
 constexpr bool inIdOrder()

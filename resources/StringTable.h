@@ -294,6 +294,16 @@ enum class S : int {
     AccLockLevel,
     AccPortName,
     AccHexView,
+    // Files, streams, simulated chips' state and signals.
+    NotARegularFile,
+    StreamTooLargeForHex,
+    SettingsLeftAlone,
+    SettingsTooLarge,
+    SimStateInUse,
+    SimStateNotSaved,
+    ZirNotARegularFile,
+    ZirIsAFolder,
+    ZirStdoutFailed,
     Count_
 };
 

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -174,12 +176,19 @@ TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
 TEST(ZirErase, erasesAndSaysSo)
 {
     ZirBench b(ChipModel::AT89S8253);
-    b.chip.flash().fill('\x12');
-    const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s8253"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, str(S::MemoryErased) + '\n');
-    EXPECT_EQ(run.err, QString());
-    EXPECT_EQ(b.chip.flash(), QByteArray(12288, '\xFF'));
+    // Also when a Ctrl-C comes while the lines are released, after the erase has gone out:
+    // the chip has taken it.
+    for (bool signalAfterTheErase : {false, true}) {
+        SCOPED_TRACE(signalAfterTheErase);
+        b.chip.flash().fill('\x12');
+        b.signalAfter = signalAfterTheErase ? b.calls - 1 : 0; // the first run counts them
+        b.calls = 0;
+        const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s8253"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, str(S::MemoryErased) + '\n');
+        EXPECT_EQ(run.err, QString());
+        EXPECT_EQ(b.chip.flash(), QByteArray(12288, '\xFF'));
+    }
 }
 
 TEST(ZirProgram, programsVerifiesAndReadsBackTheSameBytes)
@@ -406,6 +415,65 @@ TEST(ZirInterrupt, endsTheRunReleasesTheLinesClaimsNothingAndExits130)
     struct sigaction now = {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(ZirInterrupt, eachStopSignalEndsTheRunCleanlyWithItsOwnCode)
+{
+    const struct
+    {
+        int signal;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {SIGINT, 130, str(S::ZirInterrupted) + '\n'},
+        {SIGTERM, 143, str(S::ZirInterrupted) + '\n'},
+        {SIGHUP, 129, str(S::ZirInterrupted) + '\n'},
+        // The reader of the output has gone: nobody is left to tell.
+        {SIGPIPE, 141, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        ZirBench b(ChipModel::ATmega8);
+        writeTestFile(b.file("out.bin"), "old");
+        b.signalAfter = 3000; // in the middle of the reading
+        b.signalNumber = c.signal;
+
+        const ZirResult run =
+            b.zir({"read", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file("out.bin")});
+
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(b.dtr);
+        EXPECT_TRUE(b.rts);
+        EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("out.bin")});
+    }
+}
+
+TEST(ZirInputFiles, whatIsNoFileIsCalledWhatItIs)
+{
+    ZirBench b(ChipModel::AT89S52);
+    ASSERT_TRUE(QDir(b.dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(b.file("pipe")).constData(), 0600), 0);
+    const struct
+    {
+        QString name;
+        S text;
+    } cases[] = {
+        {b.file("folder"), S::ZirIsAFolder},
+        {b.file("pipe"), S::ZirNotARegularFile},
+        {QStringLiteral("/dev/null"), S::ZirNotARegularFile},
+        {b.file("none.bin"), S::ZirNoSuchFile},
+    };
+    for (const auto &c : cases) {
+        for (const char *verb : {"program", "compare"}) {
+            const ZirResult run = b.zir({verb, "-P", "sim", "-p", "s52", c.name});
+            EXPECT_EQ(run.exitCode, 1) << verb;
+            EXPECT_EQ(run.err, str(c.text).arg(QLatin1String(verb), c.name) + '\n');
+        }
+    }
+    EXPECT_TRUE(b.openedNames.isEmpty()); // refused before the port
 }
 
 TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)

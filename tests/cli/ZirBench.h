@@ -16,8 +16,10 @@
 class BorrowedChip : public SerialLines
 {
 public:
-    BorrowedChip(SimChip &chip, long signalAfter, bool &dtr, bool &rts)
-        : chip_(chip), signalAfter_(signalAfter), dtr_(dtr), rts_(rts)
+    BorrowedChip(SimChip &chip, long signalAfter, bool &dtr, bool &rts, int signalNumber = SIGINT,
+                 long *calls = nullptr)
+        : chip_(chip), signalAfter_(signalAfter), dtr_(dtr), rts_(rts), signalNumber_(signalNumber),
+          calls_(calls)
     {
     }
     void setDtr(bool asserted) override
@@ -41,13 +43,17 @@ public:
 private:
     void count()
     {
+        if (calls_)
+            ++*calls_;
         if (--signalAfter_ == 0)
-            std::raise(SIGINT);
+            std::raise(signalNumber_);
     }
 
     SimChip &chip_;
     long signalAfter_;
     bool &dtr_, &rts_;
+    int signalNumber_;
+    long *calls_;
 };
 
 struct ZirResult
@@ -65,7 +71,8 @@ struct ZirBench
         environment.clock = &clock;
         environment.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
             openedNames << name;
-            return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts);
+            return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts, signalNumber,
+                                                  &calls);
         };
     }
 
@@ -88,6 +95,8 @@ struct ZirBench
     ZirEnvironment environment;
     QStringList openedNames;
     long signalAfter = 0; // 0: no signal
+    int signalNumber = SIGINT;
+    long calls = 0; // driver calls on the lines, over every run
     bool dtr = true, rts = false;
 };
 

@@ -111,6 +111,12 @@ TEST(BinToHex, RefusesWhatSixteenBitHexCannotAddress)
                "\" tem 65537 bytes: mais de 65536 não cabem num arquivo HEX de 16 bits")
                   .toStdString());
     EXPECT_FALSE(QFile::exists(dir.filePath("out.hex")));
+
+    // A stream has no size to name: the limit it passed is named instead.
+    EXPECT_EQ(errorOf([&] { convertBinToHex("/dev/zero", dir.filePath("out.hex")); }),
+              "O arquivo \"/dev/zero\" passa de 65536 bytes: mais do que isso não cabe num "
+              "arquivo HEX de 16 bits");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.hex")));
 }
 
 TEST(BinToHex, NeverOverwritesItsInput)
