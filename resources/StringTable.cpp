@@ -287,6 +287,7 @@ constexpr Entry kStrings[] = {
     {S::SerialOverFileData, "O número de série cairia sobre dados do arquivo (endereço %1, o arquivo vai até %2); use --serial-overwrite"},
     {S::LogFileError, "Registro de produção %1: %2"},
     {S::LogNotRegular, "Registro de produção %1: não é um arquivo comum"},
+    {S::ProductionTableHeader, "porta\tchip\tresultado\tbytes\ttempo\tsérie"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "

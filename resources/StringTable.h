@@ -210,6 +210,7 @@ enum class S : int {
     SerialOverFileData,
     LogFileError,
     LogNotRegular,
+    ProductionTableHeader,
     // The file layer, hardened
     HexDataBeyondBuffer,
     FileLargerThan,

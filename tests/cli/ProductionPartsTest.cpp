@@ -1,5 +1,7 @@
 #include "cli/FileWatch.h"
 #include "cli/JsonProgress.h"
+#include "cli/PortBoard.h"
+#include "cli/PortRunner.h"
 #include "cli/ProductionLog.h"
 #include "cli/SerialNumbers.h"
 
@@ -7,7 +9,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -223,4 +228,94 @@ TEST(FileWatch, takesACompleteRewriteOnceSettledAndNeverAHalfWrittenOne)
     elapsed = 0;
     EXPECT_FALSE(waitForNewVersion(
         hex, true, *found, [&] { return elapsed >= 3000; }, [&](int ms) { elapsed += ms; }));
+}
+
+TEST(PortRunner, exitCodeOfSeveralPorts)
+{
+    const struct
+    {
+        std::vector<int> codes;
+        bool interrupted;
+        int expected;
+    } cases[] = {
+        {{0, 0}, false, 0},   {{0, 3}, false, 3},  {{3, 1}, false, 1},  {{0, 2}, false, 1},
+        {{0, 130}, false, 1}, {{0, 0}, true, 130}, {{1, 3}, true, 130}, {{}, false, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<PortOutcome> outcomes;
+        for (int code : c.codes)
+            outcomes.push_back(PortOutcome{{}, {}, {}, code, 0, 0, {}});
+        EXPECT_EQ(combinedExitCode(outcomes, c.interrupted), c.expected);
+    }
+}
+
+TEST(PortRunner, runsEveryPortOnItsOwnThreadAndNamesThemInOrder)
+{
+    const QStringList ports = splitPortList({QStringLiteral("sim:s52,sim:atmega8"),
+                                             QStringLiteral("sim:s51"), QStringLiteral("sim:s52")});
+    ASSERT_EQ(ports, (QStringList{QStringLiteral("sim:s52"), QStringLiteral("sim:atmega8"),
+                                  QStringLiteral("sim:s51")}));
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::atomic<int> inside{0}, together{0};
+    const auto outcomes = runOnPorts(ports, [&](int index) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        // Every body waits until all are inside: this only ends if they run at once.
+        ++inside;
+        while (inside < 3)
+            std::this_thread::yield();
+        ++together;
+        PortOutcome outcome;
+        outcome.exitCode = index;
+        return outcome;
+    });
+    EXPECT_EQ(threads.size(), 3u);
+    EXPECT_EQ(together, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcomes[std::size_t(i)].port, ports[i]);
+        EXPECT_EQ(outcomes[std::size_t(i)].exitCode, i);
+    }
+}
+
+TEST(PortRunner, summaryTableAlignsItsColumns)
+{
+    const std::vector<PortOutcome> outcomes = {
+        {QStringLiteral("sim:atmega8"), QStringLiteral("ATmega8"), QStringLiteral("Concluído"), 0,
+         92, 1.25, QStringLiteral("1000")},
+        {QStringLiteral("/dev/ttyUSB1"), {}, QStringLiteral("Erro de comunicação"), 1, 0, 0.5, {}},
+    };
+    EXPECT_EQ(summaryTable(outcomes).toStdString(),
+              std::string("porta         chip     resultado            bytes  tempo  série\n"
+                          "sim:atmega8   ATmega8  Concluído            92     1.3s   1000\n"
+                          "/dev/ttyUSB1  -        Erro de comunicação  0      0.5s   -\n"));
+}
+
+TEST(PortBoard, plainLinesPerStatusChangeAndTerminalLinesRedrawnInPlace)
+{
+    const QStringList ports = {QStringLiteral("A"), QStringLiteral("B")};
+    QString plain;
+    {
+        QTextStream err(&plain);
+        PortBoard board(err, ports, false);
+        board.update(0, QStringLiteral("Gravando"), QStringLiteral("Gravando 1%"));
+        board.update(0, QStringLiteral("Gravando"), QStringLiteral("Gravando 2%"));
+        board.update(1, QStringLiteral("Verificando"), QStringLiteral("Verificando 5%"));
+        board.message(1, QStringLiteral("Pressione RESET\nOK"));
+        board.close();
+    }
+    EXPECT_EQ(plain, QStringLiteral("A: Gravando\nB: Verificando\nB: Pressione RESET\nB: OK\n"));
+
+    QString terminal;
+    {
+        QTextStream err(&terminal);
+        PortBoard board(err, ports, true);
+        board.update(0, QStringLiteral("Gravando"), QStringLiteral("Gravando 1%"), true);
+        board.update(1, QStringLiteral("Gravando"), QStringLiteral("Gravando 7%"), true);
+        board.close();
+    }
+    EXPECT_EQ(terminal, QStringLiteral("\rA: Gravando 1%\x1b[K\n\rB: \x1b[K\n"
+                                       "\x1b[2A\rA: Gravando 1%\x1b[K\n\rB: Gravando 7%\x1b[K\n"));
 }
