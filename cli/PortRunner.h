@@ -15,6 +15,7 @@ struct PortOutcome
     qint64 bytes = 0;
     double seconds = 0;
     QString serial;
+    QString signature; // as the chip read it, "1E 93 07"
 };
 
 // Runs body for every port at once, each on its own thread (the first on the calling one).

@@ -288,6 +288,16 @@ constexpr Entry kStrings[] = {
     {S::LogFileError, "Registro de produção %1: %2"},
     {S::LogNotRegular, "Registro de produção %1: não é um arquivo comum"},
     {S::ProductionTableHeader, "porta\tchip\tresultado\tbytes\ttempo\tsérie"},
+    {S::ProductionNeedsValue, "zir: a opção %1 precisa de um valor"},
+    {S::ProductionBadRepeat, "zir: --repeat %1: o número de rodadas é um inteiro a partir de 1"},
+    {S::ProductionBadProgress, "zir: --progress %1: o único formato é json"},
+    {S::ProductionSerialFileAlone, "zir: --serial-file e --serial-overwrite pedem --serial MEM:ENDEREÇO:INÍCIO[:BYTES]"},
+    {S::ProductionWatchOnePort, "zir: --watch vigia um arquivo para uma porta só"},
+    {S::ProductionWatchAndRepeat, "zir: use --watch ou --repeat, não os dois"},
+    {S::ProductionProgressLine, "%1 %2% (%3 de %4)"},
+    {S::ProductionWatching, "Aguardando uma nova versão de %1 (Ctrl-C para sair)"},
+    {S::ProductionNextChip, "Coloque o próximo chip, pressione RESET e Enter (q para sair)"},
+    {S::ProductionCounts, "Chips bons: %1, com falha: %2"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "

@@ -243,8 +243,10 @@ TEST(PortRunner, exitCodeOfSeveralPorts)
     };
     for (const auto &c : cases) {
         std::vector<PortOutcome> outcomes;
-        for (int code : c.codes)
-            outcomes.push_back(PortOutcome{{}, {}, {}, code, 0, 0, {}});
+        for (int code : c.codes) {
+            outcomes.emplace_back();
+            outcomes.back().exitCode = code;
+        }
         EXPECT_EQ(combinedExitCode(outcomes, c.interrupted), c.expected);
     }
 }
@@ -283,9 +285,22 @@ TEST(PortRunner, runsEveryPortOnItsOwnThreadAndNamesThemInOrder)
 TEST(PortRunner, summaryTableAlignsItsColumns)
 {
     const std::vector<PortOutcome> outcomes = {
-        {QStringLiteral("sim:atmega8"), QStringLiteral("ATmega8"), QStringLiteral("Concluído"), 0,
-         92, 1.25, QStringLiteral("1000")},
-        {QStringLiteral("/dev/ttyUSB1"), {}, QStringLiteral("Erro de comunicação"), 1, 0, 0.5, {}},
+        {QStringLiteral("sim:atmega8"),
+         QStringLiteral("ATmega8"),
+         QStringLiteral("Concluído"),
+         0,
+         92,
+         1.3,
+         QStringLiteral("1000"),
+         {}},
+        {QStringLiteral("/dev/ttyUSB1"),
+         {},
+         QStringLiteral("Erro de comunicação"),
+         1,
+         0,
+         0.5,
+         {},
+         {}},
     };
     EXPECT_EQ(summaryTable(outcomes).toStdString(),
               std::string("porta         chip     resultado            bytes  tempo  série\n"
