@@ -26,7 +26,7 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        QString full = panel()->text();
+        QString full = panel()->sentence();
         switch (kind) {
         case QAccessible::Name:
             return full.isEmpty() ? widget()->accessibleName()
@@ -40,9 +40,9 @@ public:
 
     QString text(int startOffset, int endOffset) const override
     {
-        return panel()->text().mid(startOffset, endOffset - startOffset);
+        return panel()->sentence().mid(startOffset, endOffset - startOffset);
     }
-    int characterCount() const override { return panel()->text().size(); }
+    int characterCount() const override { return panel()->sentence().size(); }
     void selection(int, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
@@ -107,11 +107,12 @@ void StatusPanel::changeEvent(QEvent *event)
         holdHeight();
 }
 
-void StatusPanel::setText(const QString &text)
+void StatusPanel::setText(const QString &text, const QString &sentence)
 {
-    if (text == text_)
+    if (text == text_ && sentence == sentence_)
         return;
     text_ = text;
+    sentence_ = sentence;
     if (paintingHeld_)
         changedWhileHeld_ = true;
     else
@@ -120,7 +121,7 @@ void StatusPanel::setText(const QString &text)
         return;
     QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&nameChanged);
-    QAccessibleValueChangeEvent valueChanged(this, text);
+    QAccessibleValueChangeEvent valueChanged(this, sentence);
     QAccessible::updateAccessibility(&valueChanged);
 }
 
@@ -154,5 +155,5 @@ void StatusPanel::showElided()
 {
     const int room = contentsRect().width() - 2 * kTextMargin;
     QLabel::setText(fontMetrics().elidedText(text_, elide_, std::max(room, 0)));
-    setToolTip(text_);
+    setToolTip(sentence_);
 }

@@ -200,19 +200,38 @@ void TForm1::FormCreate()
     state_.timing.halfClockUs = kStartHalfClockUs;
     state_.mode = 0;
 
+    // Something in the settings file's place that is no settings file is said once, and
+    // left alone.
+    if (!settings_->problem().isEmpty())
+        messageBox(str(S::TitleWarning), settings_->problem(), Icon::Warning, Ok);
     // A settings file that cannot be written is reported and start-up goes on: the chip is
     // in force for this run, and the port must still be opened.
     if (const ChipRow *row = chipByTag(settings_->chip()))
         runGuarded(*this, [this, row] { chooseChip(*row); });
 
-    link_.OpenSerialPort(settings_->port());
-    if (SerialLines *lines = link_.port()) {
-        lines->setDtr(true);
-        lines->setRts(true);
-    }
+    const QString port = settings_->port();
+    if (link_.OpenSerialPort(port))
+        assertLinesAtStart(port);
     applyTexts();
     clock_.sleepMs(kStartPauseMs);
     commandLineStart(arguments_);
+}
+
+// A port that opens but refuses the line calls (a pseudo-terminal, for one) is no more use
+// than one that does not open: it is said the same way and let go, so that the window comes
+// up and another port can be chosen.
+void TForm1::assertLinesAtStart(const QString &name)
+{
+    try {
+        link_.port()->setDtr(true);
+        link_.port()->setRts(true);
+    } catch (const std::exception &e) {
+        link_.closeSerialPort();
+        setStatusText(2, QString());
+        detailedMessageBox(str(S::AppTitle), str(S::PortOpenFailed),
+                           str(S::PortOtherError).arg(name, QString::fromLocal8Bit(e.what())),
+                           Icon::Critical, Ok);
+    }
 }
 
 // A chip name and a file on the command line: the chip is chosen as its menu entry would
@@ -456,6 +475,11 @@ void TForm1::setStatusText(int panel, const QString &text)
     panels_[panel]->setText(text);
 }
 
+void TForm1::setStatusAbridged(int panel, const QString &shown, const QString &sentence)
+{
+    panels_[panel]->setText(shown, sentence);
+}
+
 QString TForm1::statusText(int panel) const
 {
     return panels_[panel]->text();
@@ -487,11 +511,12 @@ void TForm1::processEvents()
     setProgressPainting(false);
 }
 
+// Only the count changes at every byte. The state text changes a few times a run, and each
+// change (the blank a repeated test starts with included) must reach the screen.
 void TForm1::setProgressPainting(bool on)
 {
     gauge_->setUpdatesEnabled(on);
-    for (StatusPanel *panel : panels_)
-        panel->setPaintingHeld(!on);
+    panels_[1]->setPaintingHeld(!on);
     paintClock_.restart();
 }
 
@@ -518,8 +543,17 @@ int TForm1::detailedMessageBox(const QString &title, const QString &text, const 
     return showBox(title, text, detail, icon, buttons, 0);
 }
 
+int TForm1::choiceBox(const QString &title, const QString &text, Icon icon,
+                      const std::vector<Choice> &choices, int defaultButton)
+{
+    int buttons = 0;
+    for (const Choice &choice : choices)
+        buttons |= choice.button;
+    return showBox(title, text, QString(), icon, buttons, defaultButton, choices);
+}
+
 int TForm1::showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
-                    int buttons, int defaultButton)
+                    int buttons, int defaultButton, const std::vector<Choice> &captions)
 {
     QMessageBox::StandardButtons qtButtons;
     for (const ButtonPair &pair : kBoxButtons)
@@ -527,6 +561,10 @@ int TForm1::showBox(const QString &title, const QString &text, const QString &de
             qtButtons |= pair.qt;
     QMessageBox box(qtIcon(icon), title, text, qtButtons, this);
     box.setDetailedText(detail);
+    for (const Choice &choice : captions)
+        for (const ButtonPair &pair : kBoxButtons)
+            if (choice.button == pair.seam)
+                box.button(pair.qt)->setText(choice.caption);
     for (const ButtonPair &pair : kBoxButtons)
         if (defaultButton == pair.seam)
             box.setDefaultButton(pair.qt);
@@ -539,7 +577,8 @@ int TForm1::showBox(const QString &title, const QString &text, const QString &de
 
 void TForm1::setOpenFilter(const QString &filter)
 {
-    openDialog_->setNameFilter(qtNameFilters(filter));
+    // Toolchains name HEX files many ways (.ihx, .eep); any file may be opened.
+    openDialog_->setNameFilter(qtNameFilters(filter + QLatin1Char('|') + str(S::FilterAllFiles)));
 }
 
 QString TForm1::openFileName()

@@ -68,6 +68,7 @@ public:
 
     // The window seam.
     void setStatusText(int panel, const QString &text) override;
+    void setStatusAbridged(int panel, const QString &shown, const QString &sentence) override;
     QString statusText(int panel) const override;
     void setGaugeRange(int minimum, int maximum) override;
     void setGaugePosition(int position) override;
@@ -76,6 +77,8 @@ public:
                    int defaultButton = 0) override;
     int detailedMessageBox(const QString &title, const QString &text, const QString &detail,
                            Icon icon, int buttons) override;
+    int choiceBox(const QString &title, const QString &text, Icon icon,
+                  const std::vector<Choice> &choices, int defaultButton) override;
     void setOpenFilter(const QString &filter) override;
     QString openFileName() override;
     void setSaveFilter(const QString &filter) override;
@@ -153,6 +156,7 @@ private:
     void buildDialogs();
     void FormCreate();
     void commandLineStart(const QStringList &arguments);
+    void assertLinesAtStart(const QString &name);
     void applyTexts();
     void fitFontToClientArea();
     void fixClientArea();
@@ -172,7 +176,7 @@ private:
     bool otherWindowsAgreeToClose();
 
     int showBox(const QString &title, const QString &text, const QString &detail, Icon icon,
-                int buttons, int defaultButton);
+                int buttons, int defaultButton, const std::vector<Choice> &captions = {});
     QAction *action(const char *name) const;
     QAbstractButton *button(const QString &name) const;
 

@@ -436,6 +436,8 @@ void TForm1::buildDialogs()
     openDialog_->setObjectName(QStringLiteral("OpenDialog1"));
     openDialog_->setAcceptMode(QFileDialog::AcceptOpen);
     openDialog_->setFileMode(QFileDialog::AnyFile); // the chosen file need not exist
+    // The filters go by their names alone, without Qt's pattern after them.
+    openDialog_->setOption(QFileDialog::HideNameFilterDetails);
     setOpenFilter(str(S::FilterBinHex));
 
     saveDialog_ = new QFileDialog(this);
@@ -443,6 +445,7 @@ void TForm1::buildDialogs()
     saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
     saveDialog_->setFileMode(QFileDialog::AnyFile);
     saveDialog_->setOption(QFileDialog::DontConfirmOverwrite, false);
+    saveDialog_->setOption(QFileDialog::HideNameFilterDetails);
     setSaveFilter(str(S::FilterSaveBin));
     setSaveDefaultExt(str(S::ExtBin));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "DeviceVerbs.h"
+#include "Plan.h"
 #include "TerminalWindow.h"
+#include "files/FileFormat.h"
 #include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
 #include "ops/OpResult.h"
@@ -10,26 +12,16 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Link;
 struct ChipRow;
 
-enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3, Interrupted = 130 };
+// A run a signal stopped exits 128 + the signal's number (InterruptGuard::exitCode).
+enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3 };
 
-// The options a verb takes beyond -P, -p and -q.
-enum OptionSet : unsigned { MemoryOption = 1, ModeOption = 2, ForceOption = 4 };
-
-// A device verb's command line, checked.
-struct Invocation
-{
-    QString port;
-    const ChipRow *chip = nullptr;
-    bool eeprom = false;
-    int mode = 0;
-    bool quiet = false;
-    bool force = false;
-    QStringList arguments;
-};
+// The verbs' name for their plan: their command line, checked.
+using Invocation = Plan;
 
 // One device verb's run: the state, the terminal window and the link on the opened port.
 class ChipSession
@@ -49,6 +41,7 @@ public:
     Link &link() { return *link_; }
     TerminalWindow &window() { return *window_; }
     ProgrammingState &state() { return state_; }
+    Clock &clock() { return clock_; }
 
 private:
     const VerbCall &call_;

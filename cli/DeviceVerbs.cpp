@@ -1,6 +1,10 @@
 #include "DeviceVerbs.h"
 
 #include "ChipSession.h"
+#include "Reports.h"
+#include "Stopwatch.h"
+#include "files/FileAccess.h"
+#include "files/FileFormat.h"
 #include "link/Link.h"
 #include "link/SerialPortLines.h"
 #include "ops/ChipErase.h"
@@ -15,8 +19,12 @@
 #include <QSerialPortInfo>
 #include <QTextStream>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
+
+constexpr int kRapida = 2;
+constexpr int kRapidaVerified = 15; // Rápida reads back only the first bytes
 
 // An operation whose result is its status text, printed on success.
 int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
@@ -31,26 +39,46 @@ int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
     });
 }
 
-// A file the verb reads must be there before the chip is touched.
+// A file the verb reads must be there, and be a file, before the chip is touched; "-" is
+// standard input.
 QString inputFileProblem(const VerbCall &call, const Invocation &invocation)
 {
     const QString &file = invocation.arguments.value(0);
-    if (QFileInfo(file).isFile())
+    const QFileInfo info(file);
+    if (isStandardStream(file) || info.isFile())
         return QString();
-    return str(S::ZirNoSuchFile).arg(QLatin1String(call.name), file);
+    const QString verb = QLatin1String(call.name);
+    if (info.isDir())
+        return str(S::ZirIsAFolder).arg(verb, file);
+    if (info.exists())
+        return str(S::ZirNotARegularFile).arg(verb, file);
+    return str(S::ZirNoSuchFile).arg(verb, file);
 }
 
-// Runs the body unless the file it reads is missing (exit 1, a file error, before the port).
+// A script cannot answer the window's question about a binary name holding HEX text: it is
+// a usage error until --format says which.
+QString formatProblem(const VerbCall &call, const Invocation &invocation)
+{
+    const QString &file = invocation.arguments.value(0);
+    if (!binaryNameHoldsHex(file, invocation.format))
+        return QString();
+    return str(S::ZirBinaryNameHexContent).arg(QLatin1String(call.name), file);
+}
+
+// Runs the body unless the file it reads is missing (exit 1, a file error, before the port)
+// or its format is in doubt (exit 2).
 int withInputFile(const VerbCall &call, unsigned optionSet,
                   const std::function<int(const Invocation &, ChipSession &)> &body)
 {
-    return runOnChip(call, optionSet, [&](const Invocation &invocation, ChipSession &session) {
+    const auto run = [&](const Invocation &invocation, ChipSession &session) {
         const QString problem = inputFileProblem(call, invocation);
         if (problem.isEmpty())
             return body(invocation, session);
         call.err << problem << '\n';
         return int(Failed);
-    });
+    };
+    return runOnChip(call, optionSet | FormatOption, run,
+                     [&](const Invocation &invocation) { return formatProblem(call, invocation); });
 }
 
 QString portField(const QString &text)
@@ -129,35 +157,45 @@ int programVerb(const VerbCall &call)
                 return int(Failed);
             // Pending, so the run programs it without a dialog.
             session.state().pendingFile = invocation.arguments[0];
-            const OpResult result = ProgramAndVerify(session.link(), session.window());
+            const Stopwatch watch(session.clock());
+            const OpResult result =
+                ProgramAndVerify(session.link(), session.window(), invocation.format);
             const int code = session.finish(result);
-            if (code == Success)
+            if (code == Success) {
                 call.out << session.window().statusText(0) << '\n';
-            if (code == ContentsWrong)
-                call.err << session.window().statusText(0) << '\n';
-            if (code == ContentsWrong && !result.mismatches.empty()) {
-                const ByteMismatch &at = result.mismatches.front();
-                call.err << str(S::ZirVerifyFailed)
-                                .arg(hexAddress(at.address), hexByte(at.expected),
-                                     hexByte(at.actual))
+                const int verified = invocation.mode == kRapida
+                                         ? qMin(result.bytesDone, kRapidaVerified)
+                                         : result.bytesDone;
+                call.err << str(S::ZirProgramSummary)
+                                .arg(result.bytesDone)
+                                .arg(verified)
+                                .arg(watch.secondsText())
                          << '\n';
             }
+            if (code == ContentsWrong)
+                reportWriteFailure(call.err, session.window().statusText(0), result);
             return code;
         });
 }
 
 int readVerb(const VerbCall &call)
 {
-    return runOnChip(call, MemoryOption, [&](const Invocation &invocation, ChipSession &session) {
+    const auto body = [&](const Invocation &invocation, ChipSession &session) {
         TerminalWindow::Options options;
         options.saveFile = invocation.arguments[0];
         if (!session.open(options))
             return int(Failed);
-        const int code = session.finish(ReadToFile(session.link(), session.window()));
+        // Interrupted, zir keeps its promise: a regular file appears whole or not at all.
+        const ReadOptions read{invocation.format, false};
+        const int code = session.finish(ReadToFile(session.link(), session.window(), read));
+        // The bytes themselves may be on standard output: then no word may follow them.
+        const bool dataOnOut = isStandardStream(options.saveFile) ||
+                               namedDescriptor(options.saveFile) == STDOUT_FILENO;
         if (code == Success)
-            call.out << session.window().statusText(0) << '\n';
+            (dataOnOut ? call.err : call.out) << session.window().statusText(0) << '\n';
         return code;
-    });
+    };
+    return runOnChip(call, MemoryOption | FormatOption, body);
 }
 
 int compareVerb(const VerbCall &call)
@@ -168,16 +206,13 @@ int compareVerb(const VerbCall &call)
             options.openFile = invocation.arguments[0];
             if (!session.open(options))
                 return int(Failed);
-            const OpResult result = CompareWithFile(session.link(), session.window());
+            const OpResult result =
+                CompareWithFile(session.link(), session.window(), invocation.format);
             const int code = session.finish(result);
             if (code == Success) {
                 call.out << session.window().statusText(1) << '\n';
             } else if (code == ContentsWrong) {
-                call.out << result.differences << ' ' << str(S::BytesDifferent) << '\n'
-                         << str(S::ZirDifferencesHeading) << '\n';
-                for (const ByteMismatch &m : result.mismatches)
-                    call.out << "0x" << hexAddress(m.address) << "    " << hexByte(m.expected)
-                             << "       " << hexByte(m.actual) << '\n';
+                reportDifferences(call.out, result, !invocation.eeprom);
             }
             return code;
         });

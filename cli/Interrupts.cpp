@@ -1,40 +1,54 @@
 #include "Interrupts.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace {
 
 // A signal handler can only leave a flag behind; this is it.
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t caught = 0;
 
-struct sigaction previousInt, previousTerm;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction previous[std::size(kSignals)];
 
-void onSignal(int)
+void onSignal(int number)
 {
-    interrupted = 1;
+    if (caught == 0)
+        caught = number;
 }
 
 } // namespace
 
 InterruptGuard::InterruptGuard()
 {
-    interrupted = 0;
+    caught = 0;
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
-    // The handler stays for a second Ctrl-C: the run still ends at its next test, with the
-    // lines released, rather than dying with them driven.
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
+    // No SA_RESTART: a blocking open or write gives up at the signal. The handler stays for
+    // a second Ctrl-C: the run still ends at its next test, with the lines released, rather
+    // than dying with them driven.
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &action, &previous[i]);
 }
 
 InterruptGuard::~InterruptGuard()
 {
-    sigaction(SIGINT, &previousInt, nullptr);
-    sigaction(SIGTERM, &previousTerm, nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        sigaction(kSignals[i], &previous[i], nullptr);
 }
 
 bool InterruptGuard::requested()
 {
-    return interrupted != 0;
+    return caught != 0;
+}
+
+int InterruptGuard::signalNumber()
+{
+    return caught;
+}
+
+int InterruptGuard::exitCode()
+{
+    return 128 + (caught != 0 ? int(caught) : SIGINT);
 }

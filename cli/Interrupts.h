@@ -1,8 +1,12 @@
 #pragma once
 
-// Ctrl-C (SIGINT) and SIGTERM while a device verb runs: the handler only notes the request;
-// the terminal window turns it into the cancel flag the operations test once per byte. The
-// previous handlers come back when the guard goes.
+// The signals that ask a device verb to stop while it runs: Ctrl-C (SIGINT), SIGTERM, SIGHUP
+// (the terminal went away) and SIGPIPE (whoever read the output stopped reading). The
+// handler only notes the first one; the terminal window turns it into the cancel flag the
+// operations test once per byte, so the run stops as Ctrl-C stops it, at an instruction
+// boundary with the lines released and no temporary file left. A blocking call the signal
+// interrupts (opening a pipe nobody reads) fails rather than waiting on. The previous
+// handlers come back when the guard goes.
 class InterruptGuard
 {
 public:
@@ -13,4 +17,9 @@ public:
 
     // A signal came since the guard was made.
     static bool requested();
+    // The first signal that came, 0 when none did.
+    static int signalNumber();
+    // The shell's code for a run that signal stopped: 128 + its number (130 for Ctrl-C, and
+    // for a run cancelled without a signal).
+    static int exitCode();
 };

@@ -1,5 +1,7 @@
 #include "DeviceVerbs.h"
 
+#include "BitBoxes.h"
+#include "ByteValue.h"
 #include "ChipSession.h"
 #include "ops/ChipTable.h"
 #include "ops/LockFuseBits.h"
@@ -9,105 +11,18 @@
 
 namespace {
 
-// The window's lock and fuse check boxes, with the bit names of the datasheets.
-
-struct NamedBit
-{
-    const char *box;
-    const char *name;
-    quint8 bit;
-};
-
-struct BitGroup
-{
-    const NamedBit *bits;
-    int count;
-    bool checkedIsOne; // the AT89S8253's sense; on the ATmega8 a checked box is a 0
-    quint8 unboxed;    // bits without a box, shown as the chip reads them
-};
-
-constexpr NamedBit kLockBits[] = {
-    {"CheckBoxLock5", "BLB12", 0x20}, {"CheckBoxLock4", "BLB11", 0x10},
-    {"CheckBoxLock3", "BLB02", 0x08}, {"CheckBoxLock2", "BLB01", 0x04},
-    {"CheckBoxLock1", "LB2", 0x02},   {"CheckBoxLock0", "LB1", 0x01},
-};
-constexpr NamedBit kFuseLowBits[] = {
-    {"CheckboxFuse7l", "BODLEVEL", 0x80}, {"CheckboxFuse6l", "BODEN", 0x40},
-    {"CheckboxFuse5l", "SUT1", 0x20},     {"CheckboxFuse4l", "SUT0", 0x10},
-    {"CheckboxFuse3l", "CKSEL3", 0x08},   {"CheckboxFuse2l", "CKSEL2", 0x04},
-    {"CheckboxFuse1l", "CKSEL1", 0x02},   {"CheckboxFuse0l", "CKSEL0", 0x01},
-};
-constexpr NamedBit kFuseHighBits[] = {
-    {"CheckboxFuse7h", "RSTDISBL", 0x80}, {"CheckboxFuse6h", "WDTON", 0x40},
-    {"CheckboxFuse5h", "SPIEN", 0x20},    {"CheckboxFuse4h", "CKOPT", 0x10},
-    {"CheckboxFuse3h", "EESAVE", 0x08},   {"CheckboxFuse2h", "BOOTSZ1", 0x04},
-    {"CheckboxFuse1h", "BOOTSZ0", 0x02},  {"CheckboxFuse0h", "BOOTRST", 0x01},
-};
-constexpr NamedBit kUserFuseBits[] = {
-    {"CheckBoxFuse894", "FUSE4", 0x08},
-    {"CheckBoxFuse893", "FUSE3", 0x04},
-    {"CheckBoxFuse892", "FUSE2", 0x02},
-    {"CheckBoxFuse891", "FUSE1", 0x01},
-};
-
-template <size_t N>
-constexpr BitGroup bitGroup(const NamedBit (&bits)[N], bool checkedIsOne, quint8 unboxed)
-{
-    return {bits, int(N), checkedIsOne, unboxed};
-}
-
-constexpr BitGroup kLock = bitGroup(kLockBits, false, 0xC0);
-constexpr BitGroup kFuseLow = bitGroup(kFuseLowBits, false, 0);
-constexpr BitGroup kFuseHigh = bitGroup(kFuseHighBits, false, 0);
-constexpr BitGroup kUserFuses = bitGroup(kUserFuseBits, true, 0);
-
 constexpr quint8 kResetDisable = 0x80; // RSTDISBL in the ATmega8's fuse high byte
 const QString kLevelList = QStringLiteral("ComboBox1");
 
-void setBoxes(TerminalWindow &window, const BitGroup &group, quint8 byte)
-{
-    for (int i = 0; i < group.count; ++i) {
-        const bool one = (byte & group.bits[i].bit) != 0;
-        window.setChecked(QLatin1String(group.bits[i].box), one == group.checkedIsOne);
-    }
-}
+// The lock bits an AT89S level programs: level n, LB1 to LBn.
+constexpr const char *kLevelBits[] = {"LB1", "LB2", "LB3"};
 
-quint8 byteFromBoxes(const TerminalWindow &window, const BitGroup &group)
+QString levelBits(int level)
 {
-    quint8 byte = group.unboxed;
-    for (int i = 0; i < group.count; ++i) {
-        if (window.isChecked(QLatin1String(group.bits[i].box)) == group.checkedIsOne)
-            byte |= group.bits[i].bit;
-    }
-    return byte;
-}
-
-// "Lock: 0xFC (programados: LB2 LB1)": the byte the boxes hold, and the names of its
-// programmed (0) bits.
-QString describeBoxes(const TerminalWindow &window, const BitGroup &group, S label)
-{
-    QStringList programmed;
-    for (int i = 0; i < group.count; ++i) {
-        if (!group.checkedIsOne && window.isChecked(QLatin1String(group.bits[i].box)))
-            programmed << QLatin1String(group.bits[i].name);
-    }
-    QString text = str(label).arg(hexByte(byteFromBoxes(window, group)));
-    if (!programmed.isEmpty())
-        text += str(S::ZirProgrammedBits).arg(programmed.join(QLatin1Char(' ')));
-    return text;
-}
-
-bool parseByte(const QString &text, quint8 &byte)
-{
-    QString digits = text;
-    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        digits.remove(0, 2);
-    bool ok = false;
-    const uint value = digits.toUInt(&ok, 16);
-    if (!ok || digits.isEmpty() || digits.size() > 2 || value > 0xFF)
-        return false;
-    byte = quint8(value);
-    return true;
+    QStringList names;
+    for (int i = 0; i < level; ++i)
+        names << QLatin1String(kLevelBits[i]);
+    return names.join(QLatin1Char(' '));
 }
 
 bool isRead(const Invocation &invocation)
@@ -152,9 +67,10 @@ int lockVerb(const VerbCall &call)
         if (!isWrite(invocation, 1))
             return wrongArguments(call);
         const QString &value = invocation.arguments[1];
-        quint8 byte = 0;
         if (chip.controls.avr)
-            return parseByte(value, byte) ? QString() : str(S::ZirBadByte).arg("lock", value);
+            return parseByteValue(value) ? QString()
+                                         : str(S::ZirBadByte).arg("lock", value) +
+                                               QLatin1Char('\n') + str(S::ZirLockLevelsMeaning);
         const bool level = value == QLatin1String("1") || value == QLatin1String("2") ||
                            value == QLatin1String("3");
         return level ? QString() : str(S::ZirBadLockLevel).arg(value);
@@ -166,17 +82,23 @@ int lockVerb(const VerbCall &call)
         if (isRead(invocation)) {
             const int code = session.finish(ReadLockAvr(session.link(), window));
             if (code == Success)
-                call.out << describeBoxes(window, kLock, S::ZirLockByte) << '\n';
+                call.out << describeBoxes(window, kLock, S::ZirLockByte, *invocation.part) << '\n';
             return code;
         }
         if (!invocation.chip->controls.avr) {
             window.setControlText(kLevelList, invocation.arguments[1]);
-            return reportWrite(call, session, WriteLock89S(session.link(), window));
+            const int code = reportWrite(call, session, WriteLock89S(session.link(), window));
+            if (code == Success)
+                call.out
+                    << str(S::ZirLockProgrammed).arg(levelBits(invocation.arguments[1].toInt()))
+                    << '\n';
+            return code;
         }
-        quint8 byte = 0;
-        parseByte(invocation.arguments[1], byte);
-        setBoxes(window, kLock, byte);
-        return reportWrite(call, session, WriteLockAvr(session.link(), window));
+        setBoxes(window, kLock, *parseByteValue(invocation.arguments[1]));
+        const int code = reportWrite(call, session, WriteLockAvr(session.link(), window));
+        if (code == Success)
+            call.out << describeBoxes(window, kLock, S::ZirLockByte, *invocation.part) << '\n';
+        return code;
     };
     return runOnChip(call, 0, body, check);
 }
@@ -193,8 +115,10 @@ int fuseVerb(const VerbCall &call)
             return wrongArguments(call);
         quint8 byte = 0;
         for (const QString &value : invocation.arguments.mid(1)) {
-            if (!parseByte(value, byte))
+            const std::optional<quint8> parsed = parseByteValue(value);
+            if (!parsed)
                 return str(S::ZirBadByte).arg("fuse", value);
+            byte = *parsed;
         }
         // The last byte given is the high one; a 0 bit is a programmed one.
         if (chip.controls.avr && (byte & kResetDisable) == 0 && !invocation.force)
@@ -210,21 +134,21 @@ int fuseVerb(const VerbCall &call)
             const int code = session.finish(avr ? ReadFuseAvr(session.link(), window)
                                                 : ReadFuse8253(session.link(), window));
             if (code == Success && avr)
-                call.out << describeBoxes(window, kFuseLow, S::ZirFuseLow) << '\n'
-                         << describeBoxes(window, kFuseHigh, S::ZirFuseHigh) << '\n';
+                call.out << describeBoxes(window, kFuseLow, S::ZirFuseLow, *invocation.part) << '\n'
+                         << describeBoxes(window, kFuseHigh, S::ZirFuseHigh, *invocation.part)
+                         << '\n';
             else if (code == Success)
-                call.out << describeBoxes(window, kUserFuses, S::ZirFuseByte) << '\n';
+                call.out << describeBoxes(window, kUserFuses, S::ZirFuseByte, *invocation.part)
+                         << '\n';
             return code;
         }
-        quint8 first = 0, second = 0;
-        parseByte(invocation.arguments[1], first);
+        const quint8 first = *parseByteValue(invocation.arguments[1]);
         if (!avr) {
             setBoxes(window, kUserFuses, first);
             return reportWrite(call, session, WriteFuse8253(session.link(), window));
         }
-        parseByte(invocation.arguments[2], second);
         setBoxes(window, kFuseLow, first);
-        setBoxes(window, kFuseHigh, second);
+        setBoxes(window, kFuseHigh, *parseByteValue(invocation.arguments[2]));
         return reportWrite(call, session, WriteFuseAvr(session.link(), window));
     };
     return runOnChip(call, ForceOption, body, check);

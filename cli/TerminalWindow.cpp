@@ -90,6 +90,13 @@ int TerminalWindow::detailedMessageBox(const QString &, const QString &text, con
     return (buttons & Cancel) ? Cancel : Ok;
 }
 
+int TerminalWindow::choiceBox(const QString &title, const QString &text, Icon icon,
+                              const std::vector<Choice> &, int)
+{
+    detailedMessageBox(title, text, QString(), icon, Ok);
+    return Cancel;
+}
+
 bool TerminalWindow::isChecked(const QString &name) const
 {
     if (name == kEepromButton)
@@ -99,6 +106,12 @@ bool TerminalWindow::isChecked(const QString &name) const
 
 void TerminalWindow::drawProgress(bool force)
 {
+    if (options_.progressTo) {
+        const int total = gaugeMax_ - gaugeMin_ + 1;
+        const int done = total > 1 ? qBound(0, gaugePosition_ - gaugeMin_ + 1, total) : 0;
+        options_.progressTo(status_[0], done, total > 1 ? total : 0);
+        return;
+    }
     if (!options_.progress)
         return;
     const qint64 now = started_.elapsed();

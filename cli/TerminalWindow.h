@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 class QTextStream;
 struct ProgrammingState;
@@ -23,11 +24,18 @@ public:
         bool eeprom = false;   // the "eeprom" memory button
         QString openFile;      // what the open dialog answers
         QString saveFile;      // what the save dialog answers
+        // Set by a production run: status and count go to it, and nothing is drawn.
+        std::function<void(const QString &status, int done, int total)> progressTo = {};
     };
 
     TerminalWindow(QTextStream &err, ProgrammingState &state, const Options &options);
 
     void setStatusText(int panel, const QString &text) override;
+    // A terminal has room for the whole sentence.
+    void setStatusAbridged(int panel, const QString &, const QString &sentence) override
+    {
+        setStatusText(panel, sentence);
+    }
     QString statusText(int panel) const override;
     void setGaugeRange(int minimum, int maximum) override;
     void setGaugePosition(int position) override;
@@ -36,6 +44,9 @@ public:
                    int defaultButton = 0) override;
     int detailedMessageBox(const QString &title, const QString &text, const QString &detail,
                            Icon icon, int buttons) override;
+    // A script cannot choose; the verbs decide before any such question is asked.
+    int choiceBox(const QString &title, const QString &text, Icon icon,
+                  const std::vector<Choice> &choices, int defaultButton) override;
     void setOpenFilter(const QString &) override {}
     QString openFileName() override { return options_.openFile; }
     void setSaveFilter(const QString &) override {}
@@ -46,6 +57,10 @@ public:
     QString controlText(const QString &name) const override { return texts_.value(name); }
     void setControlText(const QString &name, const QString &text) { texts_[name] = text; }
     void setControlEnabled(const QString &, bool) override {}
+
+    // An operation list changes these between its operations.
+    void setEepromSelected(bool eeprom) { options_.eeprom = eeprom; }
+    void setSaveFile(const QString &fileName) { options_.saveFile = fileName; }
 
     // Takes the progress line away, so that what follows starts on a clean line.
     void clearProgress();

@@ -1,6 +1,9 @@
 #include "Zir.h"
 
 #include "DeviceVerbs.h"
+#include "PartNames.h"
+#include "PlanRun.h"
+#include "ProductionZir.h"
 #include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 
@@ -37,11 +40,13 @@ constexpr Verb kVerbs[] = {
     {"bin2hex", "IN.bin OUT.hex", 2, S::ZirHelpBin2Hex, bin2hex},
     {"test", "-P PORT -p CHIP", 0, S::ZirHelpTest, nullptr, testVerb},
     {"erase", "-P PORT -p CHIP", 0, S::ZirHelpErase, nullptr, eraseVerb},
-    {"program", "-P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] FILE", 1,
+    {"program",
+     "-P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] [-f hex|bin] FILE", 1,
      S::ZirHelpProgram, nullptr, programVerb},
-    {"read", "-P PORT -p CHIP [-m flash|eeprom] OUT.bin", 1, S::ZirHelpRead, nullptr, readVerb},
-    {"compare", "-P PORT -p CHIP [-m flash|eeprom] FILE", 1, S::ZirHelpCompare, nullptr,
-     compareVerb},
+    {"read", "-P PORT -p CHIP [-m flash|eeprom] [-f hex|bin] OUT", 1, S::ZirHelpRead, nullptr,
+     readVerb},
+    {"compare", "-P PORT -p CHIP [-m flash|eeprom] [-f hex|bin] FILE", 1, S::ZirHelpCompare,
+     nullptr, compareVerb},
     {"lock", "-P PORT -p CHIP read | write VALUE", -1, S::ZirHelpLock, nullptr, lockVerb},
     {"fuse", "-P PORT -p CHIP [--force] read | write LOW HIGH | write BYTE", -1, S::ZirHelpFuse,
      nullptr, fuseVerb},
@@ -57,7 +62,18 @@ QString usage()
                               .arg(QLatin1String(verb.name), QLatin1String(verb.arguments))
                               .trimmed(),
                           str(verb.help));
-    return str(S::ZirUsage).arg(verbs);
+    // The part names, wrapped as the rest of the help is.
+    QString parts;
+    int column = 0;
+    for (const QString &name : partNamesText().split(QLatin1Char(' '))) {
+        if (column + name.size() > 78) {
+            parts += QLatin1Char('\n');
+            column = 0;
+        }
+        parts += QLatin1String("  ") + name;
+        column += 2 + name.size();
+    }
+    return str(S::ZirUsage).arg(verbs) + '\n' + str(S::ZirHelpOperations).arg(parts);
 }
 
 bool asksForHelp(const QString &argument)
@@ -79,6 +95,15 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
         out << usage();
         return Success;
     }
+    if (arguments.first() == QLatin1String("--version")) {
+        out << str(S::AboutLine).arg(QStringLiteral(ZIR_VERSION)) << '\n';
+        return Success;
+    }
+    if (wantsProduction(arguments))
+        return productionCall(arguments, out, err, environment);
+    // No verb: options and an operation list, as the usual AVR tool takes them.
+    if (arguments.first().startsWith(QLatin1Char('-')))
+        return operationListVerb({"", "", -1, arguments, out, err, environment});
     for (const Verb &verb : kVerbs) {
         if (arguments.first() != QLatin1String(verb.name))
             continue;

@@ -1,6 +1,8 @@
 #include "cli/Zir.h"
+#include "resources/StringTable.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QTextStream>
 #include <cstdio>
 #include <unistd.h>
@@ -15,5 +17,16 @@ int main(int argc, char *argv[])
     ZirEnvironment environment;
     environment.portVariable = qEnvironmentVariable("ZIR_PORT");
     environment.errIsTerminal = isatty(STDERR_FILENO) == 1;
-    return runZir(app.arguments().mid(1), out, err, environment);
+    const int code = runZir(app.arguments().mid(1), out, err, environment);
+
+    // A result that never reached its reader (a full disk, a closed pipe) is no success; a
+    // signal's own code stands.
+    out.flush();
+    const bool outFailed =
+        out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    if (outFailed && code < 128) {
+        err << str(S::ZirStdoutFailed).arg(out.device()->errorString()) << '\n';
+        return 1;
+    }
+    return code;
 }

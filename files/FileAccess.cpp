@@ -1,21 +1,20 @@
 #include "FileAccess.h"
 
+#include "ErrorReason.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray encoded(const QString &fileName)
 {
@@ -35,17 +34,28 @@ QString followLinks(const QString &fileName)
     return path;
 }
 
-// 0, or the errno of the write that failed.
+// The descriptor a path names by its spelling alone, or -1.
+int descriptorSpelledBy(const QString &path)
+{
+    static const char *const standard[] = {"/dev/stdin", "/dev/stdout", "/dev/stderr"};
+    for (int fd = 0; fd < 3; ++fd)
+        if (path == QLatin1String(standard[fd]))
+            return fd;
+    const QRegularExpression fdFolder(
+        QStringLiteral("^/(?:dev/fd|proc/self/fd|proc/%1/fd)/([0-9]{1,9})$").arg(::getpid()));
+    const QRegularExpressionMatch match = fdFolder.match(path);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+// 0, or the errno of the write that failed. A signal that interrupts a blocking write
+// (a pipe nobody reads) ends it: only a request to stop installs a handler that does so.
 int writeAll(int fd, const char *data, qint64 size, qint64 offset = -1)
 {
     while (size > 0) {
         const ssize_t written =
             offset < 0 ? ::write(fd, data, std::size_t(size)) : ::pwrite(fd, data, size, offset);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
+        if (written < 0)
             return errno;
-        }
         data += written;
         size -= written;
         if (offset >= 0)
@@ -70,6 +80,19 @@ int createTemporary(const QString &target, QString &temporary)
     return -1;
 }
 
+// Gives a temporary file the owner, group and mode of the file it is to replace; false when
+// the system does not allow all three (only root gives a file away; a group is only this
+// user's to give when the user belongs to it).
+bool keepsOwnerGroupAndMode(int fd, const struct stat &old)
+{
+    // Owner first, as a change of owner clears set-id bits.
+    [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+    struct stat now;
+    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+           (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
 } // namespace
 
 void throwFileError(S text, const QString &fileName, const QString &detail)
@@ -82,13 +105,31 @@ bool isStandardStream(const QString &fileName)
     return fileName == QLatin1String("-");
 }
 
+int namedDescriptor(const QString &fileName)
+{
+    if (fileName.isEmpty() || isStandardStream(fileName))
+        return -1;
+    // Followed hop by hop: the last hop of /dev/stdout leads to whatever the shell opened.
+    QString path = QDir::cleanPath(QFileInfo(fileName).absoluteFilePath());
+    for (int hops = 0; hops < 40; ++hops) {
+        const int fd = descriptorSpelledBy(path);
+        if (fd >= 0)
+            return ::fcntl(fd, F_GETFD) == -1 ? -1 : fd;
+        const QFileInfo info(path);
+        if (!info.isSymLink())
+            return -1;
+        path = QDir::cleanPath(info.symLinkTarget());
+    }
+    return -1;
+}
+
 QByteArray readWholeFile(const QString &fileName, qint64 limit)
 {
-    const bool standard = isStandardStream(fileName);
-    const int fd =
-        standard ? STDIN_FILENO : ::open(encoded(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const int named = isStandardStream(fileName) ? STDIN_FILENO : namedDescriptor(fileName);
+    const bool standard = named >= 0;
+    const int fd = standard ? named : ::open(encoded(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throwFileError(S::FileOpenFailed, fileName, systemError(errno));
+        throwFileError(S::FileOpenFailed, fileName, errorReason(errno));
     struct Closer
     {
         int fd;
@@ -100,32 +141,34 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit)
         }
     } closer{fd, !standard};
 
-    const QString tooLarge = str(S::FileLargerThan).arg(limit);
+    const auto tooLarge = [&] {
+        throw FileTooLargeError(
+            str(S::FileReadFailed).arg(fileName, str(S::FileLargerThan).arg(limit)).toStdString());
+    };
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > limit)
-        throwFileError(S::FileReadFailed, fileName, tooLarge);
+        tooLarge();
     QByteArray data;
     char chunk[65536];
     for (;;) {
+        // A signal ends a read that waits on a pipe, as it ends a write.
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throwFileError(S::FileReadFailed, fileName, systemError(errno));
-        }
+        if (got < 0)
+            throwFileError(S::FileReadFailed, fileName, errorReason(errno));
         if (got == 0)
             return data;
         // A device such as /dev/zero never ends: stop at the limit instead of filling memory.
         if (data.size() + got > limit)
-            throwFileError(S::FileReadFailed, fileName, tooLarge);
+            tooLarge();
         data.append(chunk, int(got));
     }
 }
 
 OutputFile::OutputFile(const QString &fileName) : name(fileName), target(fileName)
 {
-    if (isStandardStream(fileName)) {
-        fd = STDOUT_FILENO;
+    const int named = isStandardStream(fileName) ? STDOUT_FILENO : namedDescriptor(fileName);
+    if (named >= 0) {
+        fd = named;
         ownsFd = false;
         return;
     }
@@ -145,16 +188,15 @@ OutputFile::OutputFile(const QString &fileName) : name(fileName), target(fileNam
         fail(S::FileCreateFailed, errno);
     if (!exists || status.st_nlink == 1) {
         fd = createTemporary(target, temporary);
-        if (fd >= 0) {
+        if (fd >= 0 && (!exists || keepsOwnerGroupAndMode(fd, status))) {
             how = Mode::Replace;
-            if (exists) {
-                // Owner first, as a change of owner clears set-id bits. Only root may give a
-                // file away, so a refusal is no error; the mode is kept either way.
-                [[maybe_unused]] const int owned = ::fchown(fd, status.st_uid, status.st_gid);
-                ::fchmod(fd, status.st_mode & 07777);
-            }
             return;
         }
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(encoded(temporary).constData());
+        }
+        fd = -1;
         temporary.clear();
     }
     if (exists) {
@@ -176,7 +218,7 @@ OutputFile::~OutputFile()
 void OutputFile::fail(S text, int error)
 {
     discard();
-    throwFileError(text, name, systemError(error));
+    throwFileError(text, name, errorReason(error));
 }
 
 void OutputFile::append(const char *data, qint64 size)
@@ -208,17 +250,38 @@ void OutputFile::commit()
     }
     if (how != Mode::Direct && ::fsync(fd) != 0)
         fail(S::FileWriteFailed, errno);
-    const int closed = ownsFd ? ::close(fd) : 0;
+    const int kept = keepOpen ? fd : -1;
+    const int closed = ownsFd && !keepOpen ? ::close(fd) : 0;
     fd = -1;
     if (closed != 0)
         fail(S::FileWriteFailed, errno);
     if (how == Mode::Replace) {
-        if (::rename(encoded(temporary).constData(), encoded(target).constData()) != 0)
-            fail(S::FileWriteFailed, errno);
+        if (::rename(encoded(temporary).constData(), encoded(target).constData()) != 0) {
+            const int error = errno;
+            if (kept >= 0)
+                ::close(kept);
+            fail(S::FileWriteFailed, error);
+        }
         temporary.clear();
     }
     pending.clear();
     createdHere = false;
+}
+
+int OutputFile::commitLocked()
+{
+    if (fd < 0 || how != Mode::Replace) {
+        commit();
+        return -1;
+    }
+    // Nobody else knows the temporary file yet, so this lock is granted at once.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        fail(S::FileWriteFailed, errno);
+    const int kept = fd;
+    keepOpen = true;
+    commit();
+    keepOpen = false;
+    return kept;
 }
 
 void OutputFile::discard()
@@ -246,6 +309,8 @@ bool sameExistingFile(const QString &a, const QString &b)
 {
     if (isStandardStream(a) || isStandardStream(b))
         return false;
-    const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
+    struct stat first, second;
+    return ::stat(encoded(a).constData(), &first) == 0 &&
+           ::stat(encoded(b).constData(), &second) == 0 && S_ISREG(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

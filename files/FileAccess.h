@@ -4,10 +4,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <stdexcept>
 
 // The file layer: Qt reports failures by return value, the rest of the program by exception,
 // so every file access of the files library goes through here. Failures carry the system's
-// own text (strerror).
+// reason, in Portuguese (errorReason).
 
 // The largest file the program reads whole.
 constexpr qint64 kMaxReadableSize = 10000000;
@@ -15,19 +16,36 @@ constexpr qint64 kMaxReadableSize = 10000000;
 // Throws std::runtime_error with text (a string-table text with %1 = file, %2 = detail).
 [[noreturn]] void throwFileError(S text, const QString &fileName, const QString &detail);
 
+// A file that holds more than the reader's limit; its text names the limit.
+class FileTooLargeError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // "-" stands for standard input to the readers and standard output to the writers.
 bool isStandardStream(const QString &fileName);
 
-// The whole file; one that holds more than limit bytes is an error, never a short read.
+// The descriptor a name stands for when it names one the process already has open:
+// /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N (also through symbolic
+// links); -1 for any other name. "-" is not one of them: its meaning depends on the direction.
+int namedDescriptor(const QString &fileName);
+
+// The whole file; one that holds more than limit bytes is an error (FileTooLargeError),
+// never a short read. A read interrupted by a signal fails: the program is being stopped.
 QByteArray readWholeFile(const QString &fileName, qint64 limit = kMaxReadableSize);
 
 // Writes a file as Unix tools do, whole or not at all wherever the system allows it:
 // - a regular file (or a new one) is written to a temporary file beside it, which then
-//   replaces it; the old file keeps its mode and, where permitted, its owner;
-// - a regular file with more than one hard link, or in a folder where no temporary file can
-//   be made, is overwritten in place, so that the links survive; its new size is reserved
-//   first, so a full disk fails before the old contents are touched;
-// - a device, a pipe or "-" is written directly.
+//   replaces it with the old file's owner, group and mode;
+// - a regular file with more than one hard link, one whose owner or group the replacement
+//   could not keep (another user's file, a group this user is not in), or one in a folder
+//   where no temporary file can be made, is overwritten in place, as cp does, so that links,
+//   owner and group survive; its new size is reserved first, so a full disk fails before
+//   the old contents are touched;
+// - a device, a pipe, "-" and the names of open descriptors (/dev/stdout, /dev/fd/N) are
+//   written directly, as the stream they are, never replaced.
+// A blocking open or write interrupted by a signal fails rather than waiting on.
 // A symbolic link is followed: the file it leads to is written, the link stays.
 // The streaming form, for output that arrives piece by piece: append, then commit. Destroying
 // or discarding it without a commit leaves an existing regular file as it was and removes
@@ -35,17 +53,22 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit = kMaxReadableSiz
 class OutputFile
 {
 public:
-    // Throws "Cannot create file" when the file cannot be opened for writing.
+    // Throws FileCreateFailed when the file cannot be opened for writing.
     explicit OutputFile(const QString &fileName);
     ~OutputFile();
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Throws "Write error" and discards everything on failure.
+    // Throws FileWriteFailed and discards everything on failure.
     void append(const char *data, qint64 size);
     void append(const QByteArray &data) { append(data.constData(), data.size()); }
     void commit();
     void discard();
+    // For a file its writer keeps locked (flock) while it runs: a replacement is locked
+    // before it takes the old file's place, and its descriptor, still open and locked, is
+    // returned for the caller to hold. -1 when the file was written without replacing it,
+    // so that the lock the caller holds is still on it.
+    int commitLocked();
 
     enum class Mode { Replace, InPlace, Direct };
     Mode mode() const { return how; }
@@ -60,6 +83,7 @@ private:
     Mode how = Mode::Direct;
     int fd = -1;
     bool ownsFd = true;
+    bool keepOpen = false;    // commitLocked: the descriptor outlives the commit
     bool createdHere = false; // a new file written directly, removed again by a discard
     QByteArray pending;       // InPlace only: held until commit so a discard changes nothing
 };
@@ -67,5 +91,6 @@ private:
 // A whole file at once through OutputFile.
 void writeWholeFile(const QString &fileName, const QByteArray &data);
 
-// True when both names lead to one existing file.
+// True when both names lead (through any links, hard or symbolic) to one existing regular
+// file: the same device and inode.
 bool sameExistingFile(const QString &a, const QString &b);

@@ -34,17 +34,17 @@ QByteArray readBinaryForHex(const QString &binFileName)
     const qint64 size = isStandardStream(binFileName) || !info.isFile() ? 0 : info.size();
     if (size > kMaxHexImage)
         throwTooLargeForHex(binFileName, size);
-    const QByteArray binary = readWholeFile(binFileName);
-    if (binary.size() > kMaxHexImage)
-        throwTooLargeForHex(binFileName, binary.size());
-    return binary;
+    try {
+        return readWholeFile(binFileName, kMaxHexImage);
+    } catch (const FileTooLargeError &) {
+        // A stream (/dev/zero, a pipe) has no size to name, only the limit it passed.
+        throw std::runtime_error(
+            str(S::StreamTooLargeForHex).arg(binFileName).arg(kMaxHexImage).toStdString());
+    }
 }
 
-void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
-                     const QString &binFileName)
+QByteArray hexTextFromBinary(const QByteArray &binary)
 {
-    if (sameExistingFile(hexFileName, binFileName))
-        throwFileError(S::FileCreateFailed, hexFileName, str(S::FileIsInput));
     THexFile hex;
     hex.setUnusedBytes(0xFF);
     hex.setDataSize(binary.size());
@@ -53,7 +53,15 @@ void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
         hex.setDataUsed(i, true);
     }
     hex.Update();
-    hex.SaveToFile(hexFileName);
+    return hex.text();
+}
+
+void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,
+                     const QString &binFileName)
+{
+    if (sameExistingFile(hexFileName, binFileName))
+        throwFileError(S::FileCreateFailed, hexFileName, str(S::FileIsInput));
+    writeWholeFile(hexFileName, hexTextFromBinary(binary));
 }
 
 void convertHexToBin(const QString &hexFileName, const QString &binFileName)

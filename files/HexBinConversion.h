@@ -13,6 +13,9 @@ QByteArray binaryFromHexFile(const QString &hexFileName);
 // The whole binary file, refused when it is larger than a 16-bit .hex file can address.
 QByteArray readBinaryForHex(const QString &binFileName);
 
+// The .hex text of binary with every byte used, lines of 16 data bytes and CR LF breaks.
+QByteArray hexTextFromBinary(const QByteArray &binary);
+
 // Writes binary as .hex text with every byte used, lines of 16 data bytes and CR LF breaks.
 // binFileName is the input it came from, which is never overwritten.
 void saveBinaryAsHex(const QByteArray &binary, const QString &hexFileName,

@@ -13,6 +13,8 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 // The writer's fields are 2 and 4 hex digits wide, with no extended address records.
 constexpr qint32 kMaxLineLen = 255;
 constexpr qint32 kMaxWritableSize = 0x10000;
+// Where avr-gcc's linker puts the .eeprom section in the address space of an AVR ELF.
+constexpr qint64 kAvrEepromSection = 0x810000;
 
 [[noreturn]] void fail(const QString &text)
 {
@@ -46,6 +48,14 @@ QString hexByte(int byte)
     QByteArray text;
     appendHex(text, byte);
     return QString::fromLatin1(text);
+}
+
+bool hasBadDigits(const char *line, int position, int count)
+{
+    for (int i = position; i < position + count; ++i)
+        if (digitValue(line[i]) < 0)
+            return true;
+    return false;
 }
 
 // A segment base made of invalid digits can point below 0.
@@ -261,9 +271,7 @@ void THexFile::readLine(const QByteArray &line, int lineNumber, bool &ended)
             fail(str(S::HexChecksum) + hexByte(expected) + QStringLiteral(" <> ") +
                  QString::fromLatin1(s + checksumAt, 2));
         if (beyond)
-            fail(str(S::HexDataBeyondBuffer)
-                     .arg(lineNumber)
-                     .arg(hexAddress(firstBeyond), hexAddress(dataSize)));
+            failOutside(lineNumber, firstBeyond);
         break;
     }
     case 1:
@@ -274,11 +282,45 @@ void THexFile::readLine(const QByteArray &line, int lineNumber, bool &ended)
     case 2:
         if (length < 13)
             fail(str(S::HexLineTooShort).arg(lineNumber));
+        // Its count, address and checksum go untested, as they always have; bad digits are
+        // named only if they send data outside the buffer.
         segment = (256 * pairValue(s, 9) + pairValue(s, 11)) * 16;
+        badBaseLine = hasBadDigits(s, 9, 4) ? lineNumber : 0;
         break;
+    case 4: {
+        if (count != 2)
+            fail(str(S::HexCountInvalid).arg(lineNumber));
+        if (length < 15)
+            fail(str(S::HexLineTooShort).arg(lineNumber));
+        if (hasBadDigits(s, 9, 4))
+            fail(str(S::HexBadAddressRecord).arg(lineNumber));
+        const int upper = 256 * pairValue(s, 9) + pairValue(s, 11);
+        sum += upper / 256 + upper % 256;
+        const int expected = ((-sum) % 256 + 256) % 256;
+        if (pairValue(s, 13) != expected)
+            fail(str(S::HexChecksum) + hexByte(expected) + QStringLiteral(" <> ") +
+                 QString::fromLatin1(s + 13, 2));
+        segment = qint64(upper) << 16;
+        badBaseLine = 0;
+        break;
+    }
+    case 3:
+    case 5:
+        break; // a start address: no data for a chip
     default:
         fail(str(S::HexUnsupportedBlock));
     }
+}
+
+void THexFile::failOutside(int lineNumber, qint64 address) const
+{
+    if (badBaseLine != 0)
+        fail(str(S::HexBadAddressRecord).arg(badBaseLine));
+    const QString outside =
+        str(S::HexDataBeyondBuffer).arg(lineNumber).arg(hexAddress(address), hexAddress(dataSize));
+    if (address >= kAvrEepromSection)
+        fail(str(S::HexAvrEepromSection).arg(outside));
+    fail(outside);
 }
 
 void THexFile::writeLines()

@@ -8,8 +8,9 @@
 class WindowSeam;
 
 // One memory image held in two forms at once: a byte buffer with a parallel "used" map, and
-// the lines of a 16-bit Intel HEX text. Update converts from whichever form changed last.
-// Errors are std::runtime_error carrying the text the user sees.
+// the lines of an Intel HEX text. The reader takes 16-bit files and the segment (02) and
+// linear (04) address records of larger ones; the writer writes 16-bit files. Update converts from
+// whichever form changed last. Errors are std::runtime_error carrying the text the user sees.
 class THexFile : public QObject
 {
     Q_OBJECT
@@ -60,13 +61,14 @@ public:
     const std::vector<quint8> &usedMap() const { return used; }
 
     Pending pendingDirection() const { return pending; }
-    qint32 segmentBase() const { return segment; }
+    qint64 segmentBase() const { return segment; }
 
 private:
     void autoUpdateIfIdle();
     void readLines();
     void writeLines();
     void readLine(const QByteArray &line, int lineNumber, bool &ended);
+    [[noreturn]] void failOutside(int lineNumber, qint64 address) const;
 
     WindowSeam *window;
     THexfileVersion version = hv16Bit;
@@ -79,5 +81,6 @@ private:
     std::vector<QByteArray> lineList;
     Pending pending = Pending::None;
     bool updating = false;
-    qint32 segment = 0;
+    qint64 segment = 0;
+    int badBaseLine = 0; // the segment record whose digits made the base, when they were bad
 };

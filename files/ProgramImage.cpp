@@ -16,53 +16,100 @@ constexpr qint64 kMaxLoadableSize = 10000000;
 constexpr qint64 kMaxBinaryImage = 65536;
 constexpr qint32 kHexImageSize = 0xFFFE;
 
-QString extensionOf(const QString &fileName)
-{
-    const QString name = QFileInfo(fileName).fileName();
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
-qint32 loadBinaryImage(const QString &fileName, vetorbyte &image)
-{
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throwFileError(S::FileOpenFailed, fileName, file.errorString());
-    vetorbyte loaded(std::size_t(qMin(file.size(), kMaxBinaryImage)));
-    const qint64 wanted = qint64(loaded.size());
-    if (file.read(reinterpret_cast<char *>(loaded.data()), wanted) != wanted)
-        throwFileError(S::FileReadFailed, fileName, file.errorString());
-    image.swap(loaded);
-    return qint32(wanted);
-}
-
-} // namespace
-
-qint32 LoadHexImage(const QString &fileName, vetorbyte &image)
+// The HEX path on text already read; storesData tells whether any record stored a byte.
+qint32 hexImage(const QByteArray &text, vetorbyte &image, bool &storesData)
 {
     THexFile hex;
     hex.setUnusedBytes(0xFF);
-    hex.LoadFromFile(fileName);
+    hex.setText(text);
     hex.setDataSize(kHexImageSize);
     hex.Update();
     vetorbyte loaded = hex.dataBuffer();
     const std::vector<quint8> &used = hex.usedMap();
     const auto lastUsed = std::find_if(used.rbegin(), used.rend(), [](quint8 u) { return u; });
-    const qint32 last = lastUsed == used.rend() ? 0 : qint32(used.rend() - lastUsed) - 1;
+    storesData = lastUsed != used.rend();
+    const qint32 last = storesData ? qint32(used.rend() - lastUsed) - 1 : 0;
     image.swap(loaded);
     return last + 1;
 }
 
-qint32 LoadProgramImage(const QString &fileName, vetorbyte &image, WindowSeam &window)
+qint32 binaryImage(const QByteArray &content, vetorbyte &image)
 {
+    const qint64 n = qMin(qint64(content.size()), kMaxBinaryImage);
+    image.assign(content.constData(), content.constData() + n);
+    return qint32(n);
+}
+
+// The window's question for a binary name holding HEX text; nothing when the user cancels.
+std::optional<FileFormat> askFormat(const QString &fileName, WindowSeam &window)
+{
+    const int answer = window.choiceBox(str(S::TitleAttention),
+                                        str(S::FormatQuestion).arg(QFileInfo(fileName).fileName()),
+                                        WindowSeam::Icon::Question,
+                                        {{WindowSeam::Yes, str(S::FormatAsHex)},
+                                         {WindowSeam::No, str(S::FormatAsBinary)},
+                                         {WindowSeam::Cancel, str(S::FormatCancel)}},
+                                        WindowSeam::Yes);
+    if (answer == WindowSeam::Yes)
+        return FileFormat::Hex;
+    if (answer == WindowSeam::No)
+        return FileFormat::Binary;
+    return std::nullopt;
+}
+
+} // namespace
+
+ImageLoad imageFromContent(const QByteArray &content, FileFormat format, vetorbyte &image)
+{
+    ImageLoad load;
+    if (format == FileFormat::Hex) {
+        load.length = hexImage(content, image, load.storesData);
+    } else {
+        load.length = binaryImage(content, image);
+        load.storesData = load.length > 0;
+    }
+    return load;
+}
+
+qint32 LoadHexImage(const QString &fileName, vetorbyte &image)
+{
+    bool storesData = false;
+    return hexImage(readWholeFile(fileName), image, storesData);
+}
+
+ImageLoad loadImage(const QString &fileName, vetorbyte &image, WindowSeam &window,
+                    std::optional<FileFormat> given)
+{
+    ImageLoad load;
     if (FileSizeOf(fileName) > kMaxLoadableSize) {
         window.messageBox(str(S::TitleError), str(S::FileTooLarge), WindowSeam::Icon::Critical,
                           WindowSeam::Ok);
-        return 0;
+        load.end = ImageLoad::End::TooLarge;
+        return load;
     }
-    if (extensionOf(fileName).toLower() == QLatin1String(".hex"))
-        return LoadHexImage(fileName, image);
-    return loadBinaryImage(fileName, image);
+    const QByteArray content = readWholeFile(fileName, kMaxLoadableSize);
+    std::optional<FileFormat> format;
+    switch (chooseInputFormat(fileName, given, content)) {
+    case InputFormat::Hex:
+        format = FileFormat::Hex;
+        break;
+    case InputFormat::Binary:
+        format = FileFormat::Binary;
+        break;
+    case InputFormat::BinaryNameHexContent:
+        format = askFormat(fileName, window);
+        break;
+    }
+    if (!format) {
+        load.end = ImageLoad::End::Declined;
+        return load;
+    }
+    return imageFromContent(content, *format, image);
+}
+
+qint32 LoadProgramImage(const QString &fileName, vetorbyte &image, WindowSeam &window)
+{
+    return loadImage(fileName, image, window).length;
 }
 
 qint64 FileSizeOf(const QString &fileName)

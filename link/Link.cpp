@@ -91,6 +91,7 @@ void Link::ReleaseLines()
         port_->setDtr(false);
         port_->setRts(true);
         clock_.sleepMs(70);
+        port_->flush();
     }
 }
 

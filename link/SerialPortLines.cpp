@@ -88,7 +88,9 @@ QStringList SerialPortLines::presentPorts()
 
 QString SerialPortLines::systemPortName(const QString &name)
 {
-    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"));
+    // Where COMn comes from, port names are case-insensitive.
+    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = com.match(name);
     if (m.hasMatch())
         return QStringLiteral("/dev/ttyS%1").arg(m.captured(1).toInt() - 1);

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "resources/StringTable.h"
 #include "seams/SerialLines.h"
 
 class Link;
 class WindowSeam;
+
+// A result text: one longer than its status panel is shown there in its short form, and in
+// full wherever there is room (tooltip, screen reader, terminal).
+void showResult(WindowSeam &window, int panel, S sentence);
 
 // Every device operation asks this before EnterProgrammingMode. With no port open (the last
 // open failed) there are no lines to drive: it says so in status panel 0 and returns false.

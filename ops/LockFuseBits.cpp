@@ -97,7 +97,7 @@ bool available(WindowSeam &window, const Instruction &instruction)
 {
     if (instruction.length > 0)
         return true;
-    window.setStatusText(0, str(S::NotForThisChip));
+    showResult(window, 0, S::NotForThisChip);
     return false;
 }
 
@@ -141,7 +141,7 @@ void endWrite(WindowSeam &window, OpResult &result, S taken, S notTaken)
 {
     const bool ok = result.mismatches.empty();
     result.end = ok ? OpEnd::Succeeded : OpEnd::Failed;
-    window.setStatusText(0, str(ok ? taken : notTaken));
+    showResult(window, 0, ok ? taken : notTaken);
 }
 
 void succeed(WindowSeam &window, OpResult &result, S text)

@@ -1,5 +1,6 @@
 #include "MemoryRun.h"
 
+#include "DeviceAccess.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
@@ -20,18 +21,38 @@ int selectedCapacity(const ProgrammingState &state, WindowSeam &window)
     return eepromSelected(window) ? state.eepromCapacity : state.flashCapacity;
 }
 
-qint32 loadImageForRun(const QString &fileName, vetorbyte &image, WindowSeam &window)
+ImageLoad loadImageForRun(const QString &fileName, vetorbyte &image, WindowSeam &window,
+                          std::optional<FileFormat> format)
 {
     window.setStatusText(0, str(S::PleaseWait));
-    qint32 n = 0;
+    ImageLoad load;
     try {
-        n = LoadProgramImage(fileName, image, window);
+        load = loadImage(fileName, image, window, format);
     } catch (...) {
         window.setStatusText(0, QString());
         throw;
     }
     window.setStatusText(0, QString());
-    return n;
+    return load;
+}
+
+bool hasDataForRun(const ImageLoad &load, WindowSeam &window, S empty)
+{
+    switch (load.end) {
+    case ImageLoad::End::TooLarge:
+        showResult(window, 0, S::FileTooLarge);
+        return false;
+    case ImageLoad::End::Declined:
+        return false;
+    case ImageLoad::End::Loaded:
+        break;
+    }
+    // A HEX file of the end record alone loads as one 0xFF byte, but holds nothing.
+    if (!load.storesData) {
+        showResult(window, 0, empty);
+        return false;
+    }
+    return true;
 }
 
 bool fitsSelectedMemory(qint32 n, const ProgrammingState &state, WindowSeam &window)

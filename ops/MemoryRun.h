@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/ProgramImage.h"
+#include "resources/StringTable.h"
 
 #include <QString>
 
@@ -14,9 +15,16 @@ struct ProgrammingState;
 bool eepromSelected(WindowSeam &window);
 int selectedCapacity(const ProgrammingState &state, WindowSeam &window);
 
-// Loads the image with "aguarde..." in status panel 0 while it loads. A load error leaves
-// the panel empty, not waiting, and propagates.
-qint32 loadImageForRun(const QString &fileName, vetorbyte &image, WindowSeam &window);
+// Loads the image with "aguarde..." in status panel 0 while it loads, in the format given
+// or else the one the file's name and content call for. A load error leaves the panel empty,
+// not waiting, and propagates.
+ImageLoad loadImageForRun(const QString &fileName, vetorbyte &image, WindowSeam &window,
+                          std::optional<FileFormat> format);
+
+// False when the load left nothing to put against a chip, with panel 0 saying why: the file
+// was too large (after its box), or stores no byte (`empty`). A format question the user
+// cancelled ends the run with nothing said.
+bool hasDataForRun(const ImageLoad &load, WindowSeam &window, S empty);
 
 // True when n bytes fit the selected memory; otherwise the "Erro" box of that memory.
 bool fitsSelectedMemory(qint32 n, const ProgrammingState &state, WindowSeam &window);

@@ -27,6 +27,8 @@ struct OpResult
     OpEnd end = OpEnd::Stopped;
     int bytesDone = 0;   // bytes handled by the byte loop
     int differences = 0; // "Comparar"
+    int bitsReadZero = 0; // "Comparar": bits the chip holds at 0 where the file has 1
+    int bitsReadOne = 0;  // and at 1 where the file has 0
     // The verify failure of a programming run; the first ten differences of a comparison.
     std::vector<ByteMismatch> mismatches;
 };

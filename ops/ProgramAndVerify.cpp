@@ -4,6 +4,7 @@
 #include "ChipTable.h"
 #include "DeviceAccess.h"
 #include "MemoryRun.h"
+#include "files/FileAccess.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
@@ -18,24 +19,23 @@ constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
 constexpr quint8 kOddFill = 0xFF;
 
-bool erasedFirst(int targetCode)
-{
-    return targetCode == 3 || targetCode == 5 || targetCode == 7;
-}
-
 // One press of "Gravar", from the file choice to one of its ends.
 class ProgrammingRun
 {
 public:
-    ProgrammingRun(Link &link, WindowSeam &window)
-        : link_(link), window_(window), state_(link.state())
+    ProgrammingRun(Link &link, WindowSeam &window, std::optional<FileFormat> format)
+        : link_(link), window_(window), state_(link.state()), format_(format)
     {
     }
 
+    // From the pending file, or from an image a caller has loaded.
     OpResult run();
+    OpResult run(const vetorbyte &image, bool eraseFirst);
 
 private:
+    OpResult runLoaded();
     bool prepare();
+    bool checkLoaded();
     void writeAndVerify();
     void megaFlash();
     void byteByByte();
@@ -52,21 +52,35 @@ private:
     Link &link_;
     WindowSeam &window_;
     ProgrammingState &state_;
+    std::optional<FileFormat> format_;
     vetorbyte image_;
     int n_ = 0;
     bool lastWriteOk_ = false;
     int verifyCount_ = 0;
     OpResult result_;
+    bool eraseFirst_ = true;
 };
 
 OpResult ProgrammingRun::run()
 {
-    if (!prepare())
-        return result_;
+    return prepare() ? runLoaded() : result_;
+}
+
+OpResult ProgrammingRun::run(const vetorbyte &image, bool eraseFirst)
+{
+    eraseFirst_ = eraseFirst;
+    state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
+    image_ = image;
+    n_ = qint32(image_.size());
+    return checkLoaded() ? runLoaded() : result_;
+}
+
+OpResult ProgrammingRun::runLoaded()
+{
     const bool held = whilePortHolds(link_, window_, [this] {
         link_.EnterProgrammingMode();
         // A run that erases first can unlock a chip whose lock bits hide its signature.
-        const bool erases = state_.mode != kDiferencial && erasedFirst(state_.targetCode);
+        const bool erases = eraseFirst_ && erasesBeforeWriting(state_.targetCode, state_.mode);
         if (!(erases ? link_.ConnectTargetOrLocked() : link_.ConnectTarget())) {
             state_.pendingFile.clear();
             state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
@@ -96,18 +110,30 @@ bool ProgrammingRun::prepare()
         if (state_.pendingFile.isEmpty())
             return false;
     }
-    if (!QFileInfo(state_.pendingFile).isFile()) {
+    if (!isStandardStream(state_.pendingFile) && !QFileInfo(state_.pendingFile).isFile()) {
         state_.pendingFile.clear();
         return false;
     }
     state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
+    ImageLoad load;
     try {
-        n_ = loadImageForRun(state_.pendingFile, image_, window_);
+        load = loadImageForRun(state_.pendingFile, image_, window_, format_);
     } catch (...) {
         // The next press asks for a file again rather than failing on this one forever.
         state_.pendingFile.clear();
         throw;
     }
+    n_ = load.length;
+    if (!hasDataForRun(load, window_, S::NothingToProgram)) {
+        state_.pendingFile.clear();
+        return false;
+    }
+    return checkLoaded();
+}
+
+// The image against the memory and the port; false when the run ends there.
+bool ProgrammingRun::checkLoaded()
+{
     if (n_ == 0) {
         window_.setStatusText(0, str(S::NothingToProgram));
         state_.pendingFile.clear();
@@ -123,7 +149,7 @@ bool ProgrammingRun::prepare()
 void ProgrammingRun::writeAndVerify()
 {
     startGauge(window_, n_);
-    if (erasedFirst(state_.targetCode)) {
+    if (eraseFirst_ && erasesBeforeWriting(state_.targetCode, state_.mode)) {
         window_.setStatusText(0, str(S::Erasing));
         window_.processEvents();
         // Called directly, not clicked: the window refuses a second operation while this runs.
@@ -281,7 +307,17 @@ void ProgrammingRun::cancelled()
 
 } // namespace
 
-OpResult ProgramAndVerify(Link &link, WindowSeam &window)
+OpResult ProgramAndVerify(Link &link, WindowSeam &window, std::optional<FileFormat> format)
 {
-    return ProgrammingRun(link, window).run();
+    return ProgrammingRun(link, window, format).run();
+}
+
+OpResult ProgramLoadedImage(Link &link, WindowSeam &window, const vetorbyte &image, bool eraseFirst)
+{
+    return ProgrammingRun(link, window, std::nullopt).run(image, eraseFirst);
+}
+
+bool erasesBeforeWriting(int targetCode, quint8 mode)
+{
+    return mode != kDiferencial && (targetCode == 3 || targetCode == 5 || targetCode == 7);
 }

@@ -3,10 +3,14 @@
 #include "DeviceAccess.h"
 #include "MemoryRun.h"
 #include "files/FileAccess.h"
+#include "files/HexBinConversion.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
+
+#include <QCoreApplication>
+#include <QtAlgorithms>
 
 namespace {
 
@@ -22,22 +26,28 @@ bool connect(Link &link, OpResult &result)
     return false;
 }
 
-void readInto(Link &link, WindowSeam &window, const QString &fileName, OpResult &result)
+void readInto(Link &link, WindowSeam &window, const QString &fileName, const ReadOptions &options,
+              OpResult &result)
 {
     ProgrammingState &state = link.state();
     if (!connect(link, result))
         return;
     const int count = selectedCapacity(state, window);
+    const bool hex = chooseOutputFormat(fileName, options.format) == FileFormat::Hex;
     state.cancel = false;
     try {
         // The user's file is replaced only once the whole read has gone well: a failure
         // leaves it as it was and no partial file behind.
         OutputFile file(fileName);
+        QByteArray forHex; // a HEX text is written once its last byte is known
         startGauge(window, count);
         window.setStatusText(0, str(S::Reading));
         for (int i = 0; i < count; ++i) {
             const char byte = char(link.ReadTargetByte(i));
-            file.append(&byte, 1);
+            if (hex)
+                forHex.append(byte);
+            else
+                file.append(&byte, 1);
             result.bytesDone = i + 1;
             window.setGaugePosition(i);
             window.setStatusText(1, QString::number(i + 1) + str(S::ProgressBytes));
@@ -46,7 +56,13 @@ void readInto(Link &link, WindowSeam &window, const QString &fileName, OpResult 
                 break;
         }
         link.ReleaseLines();
-        file.commit();
+        if (state.cancel && !options.keepPartialOnCancel) {
+            file.discard();
+        } else {
+            if (hex)
+                file.append(hexTextFromBinary(forHex));
+            file.commit();
+        }
     } catch (...) {
         releaseLinesQuietly(link);
         throw;
@@ -68,6 +84,8 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
         const quint8 expected = image[size_t(i)];
         if (read != expected) {
             ++result.differences;
+            result.bitsReadZero += qPopulationCount(quint8(expected & ~read));
+            result.bitsReadOne += qPopulationCount(quint8(read & ~expected));
             if (result.mismatches.size() < kMismatchesKept)
                 result.mismatches.push_back({i, expected, read});
         }
@@ -82,12 +100,13 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
     link.ReleaseLines();
     const bool complete = result.bytesDone == n;
     if (result.differences > 0)
-        window.messageBox(str(S::AppTitle), str(S::FileHasDifferences), WindowSeam::Icon::NoIcon,
-                          WindowSeam::Ok);
+        window.messageBox(QCoreApplication::applicationName(), str(S::FileHasDifferences),
+                          WindowSeam::Icon::NoIcon, WindowSeam::Ok);
     else if (complete)
         window.setStatusText(1, str(S::DataIdentical));
     else // bytes never compared are not called identical
-        window.setStatusText(1, str(S::CompareStopped).arg(result.bytesDone).arg(n));
+        window.setStatusAbridged(1, str(S::CompareStoppedShort).arg(result.bytesDone).arg(n),
+                                 str(S::CompareStopped).arg(result.bytesDone).arg(n));
     window.setStatusText(0, str(S::Done));
     state.cancel = false;
     result.end = !complete            ? OpEnd::Cancelled
@@ -97,7 +116,7 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
 
 } // namespace
 
-OpResult ReadToFile(Link &link, WindowSeam &window)
+OpResult ReadToFile(Link &link, WindowSeam &window, const ReadOptions &options)
 {
     OpResult result;
     window.setSaveFilter(str(S::FilterBin));
@@ -105,12 +124,12 @@ OpResult ReadToFile(Link &link, WindowSeam &window)
     const QString fileName = window.saveFileName();
     if (fileName.isEmpty() || !requirePort(link, window))
         return result;
-    if (!whilePortHolds(link, window, [&] { readInto(link, window, fileName, result); }))
+    if (!whilePortHolds(link, window, [&] { readInto(link, window, fileName, options, result); }))
         result.end = OpEnd::PortLost;
     return result;
 }
 
-OpResult CompareWithFile(Link &link, WindowSeam &window)
+OpResult CompareWithFile(Link &link, WindowSeam &window, std::optional<FileFormat> format)
 {
     OpResult result;
     window.setOpenFilter(str(S::FilterBinHex));
@@ -118,7 +137,17 @@ OpResult CompareWithFile(Link &link, WindowSeam &window)
     if (fileName.isEmpty())
         return result;
     vetorbyte image;
-    const qint32 n = loadImageForRun(fileName, image, window);
+    const ImageLoad load = loadImageForRun(fileName, image, window, format);
+    if (!hasDataForRun(load, window, S::NothingToCompare))
+        return result;
+    image.resize(size_t(load.length));
+    return CompareWithImage(link, window, image);
+}
+
+OpResult CompareWithImage(Link &link, WindowSeam &window, const vetorbyte &image)
+{
+    OpResult result;
+    const qint32 n = qint32(image.size());
     if (n == 0) {
         window.setStatusText(0, str(S::NothingToCompare));
         return result;

@@ -124,11 +124,11 @@ constexpr Entry kStrings[] = {
     {S::ExtBin, ".bin"},
     {S::HexCountInvalid, "Invalid byte count on line %1 of .HEX file"},
     {S::HexDataSizeNegative, "DataSize cannot be negative"},
-    {S::FileOpenFailed, "Cannot open file \"%1\". %2"},
-    {S::FileCreateFailed, "Cannot create file \"%1\". %2"},
-    {S::FileReadFailed, "Read error on file \"%1\". %2"},
-    {S::FileWriteFailed, "Write error on file \"%1\". %2"},
-    {S::FileIsInput, "It is the input file."},
+    {S::FileOpenFailed, "Não foi possível abrir o arquivo \"%1\": %2"},
+    {S::FileCreateFailed, "Não foi possível criar o arquivo \"%1\": %2"},
+    {S::FileReadFailed, "Erro ao ler o arquivo \"%1\": %2"},
+    {S::FileWriteFailed, "Erro ao escrever o arquivo \"%1\": %2"},
+    {S::FileIsInput, "é o próprio arquivo de entrada"},
     {S::ZirUsage,
      "Uso: zir <comando> [opções] [argumentos]\n"
      "\n"
@@ -138,15 +138,22 @@ constexpr Entry kStrings[] = {
      "Opções dos comandos que falam com o chip:\n"
      "  -P, --port PORT     COMn, /dev/..., ttyUSB0 ou sim:<chip>[:<arquivo>]; sem ela, a\n"
      "                      variável de ambiente ZIR_PORT\n"
-     "  -p, --chip CHIP     s8252, s8253, s53, s52, s51 ou atmega8\n"
+     "  -p, --chip CHIP     s8252, s8253, s53, s52, s51 ou atmega8, ou o nome do datasheet\n"
+     "                      (at89s52, atmega8515, m8...; a lista está no fim)\n"
      "  -m, --memory MEM    flash (o padrão) ou eeprom\n"
      "  --mode MODO         normal (o padrão), diferencial ou rapida\n"
+     "  -f, --format FMT    hex ou bin: o formato do arquivo, no lugar do que o nome diz\n"
+     "                      (.hex, .ihx, .ihex, .hx e .eep são Intel HEX; o resto, binário)\n"
      "  -q, --quiet         sem a linha de progresso\n"
      "  --force             grava também os fuse bits que tiram o RESET (RSTDISBL)\n"
      "\n"
      "Os resultados vão para a saída padrão; as mensagens, para a saída de erro, e o progresso\n"
-     "também, numa só linha, quando ela é um terminal. Um arquivo comum de saída só aparece\n"
-     "completo, nunca pela metade; \"-\", um pipe ou um dispositivo recebem os bytes direto.\n"
+     "também, numa só linha, quando ela é um terminal; quando os dados vão para a saída\n"
+     "padrão, nenhuma mensagem vai junto. Um arquivo comum de saída só aparece completo,\n"
+     "nunca pela metade; \"-\", /dev/stdout, /dev/fd/N, um pipe ou um dispositivo recebem os\n"
+     "bytes direto. Um arquivo de outro dono, de um grupo que não é o seu ou com outros nomes\n"
+     "(links) é reescrito no lugar, como faz o cp, para manter dono, grupo e links: se o zir\n"
+     "for morto no meio da escrita, esse arquivo fica pela metade.\n"
      "\n"
      "Códigos de saída:\n"
      "  0    terminou bem (compare: os dados são idênticos)\n"
@@ -154,7 +161,9 @@ constexpr Entry kStrings[] = {
      "  2    argumentos errados\n"
      "  3    o conteúdo do chip está errado: a verificação falhou, compare achou diferenças,\n"
      "       um lock ou fuse gravado não pegou\n"
-     "  130  interrompido (Ctrl-C): nada foi concluído e as linhas foram liberadas\n"},
+     "  130  interrompido (Ctrl-C): nada foi concluído e as linhas foram liberadas\n"
+     "  129, 141, 143\n"
+     "       o mesmo, por SIGHUP, SIGPIPE (quem lia a saída parou de ler) ou SIGTERM\n"},
     {S::ZirUnknownVerb, "zir: comando desconhecido \"%1\". Veja zir --help."},
     {S::ZirWrongArguments, "zir %1: argumentos errados. Uso: zir %2"},
     {S::ZirHelpHex2Bin,
@@ -212,22 +221,29 @@ constexpr Entry kStrings[] = {
     {S::SimStateNotCreated, "Não foi possível criar o arquivo de estado %1: %2"},
     {S::ZirHelpTest, "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"."},
     {S::ZirHelpErase, "Apaga o chip, como \"Apagar\"."},
-    {S::ZirHelpProgram, "Grava e verifica um arquivo .bin ou .hex, como \"Gravar\"."},
-    {S::ZirHelpRead, "Lê a memória inteira para um arquivo .bin, como \"Ler\"."},
-    {S::ZirHelpCompare, "Compara um arquivo .bin ou .hex com a memória, como \"Comparar\"."},
+    {S::ZirHelpProgram,
+     "Grava e verifica um arquivo binário ou Intel HEX, como \"Gravar\"; \"-\" é a\n"
+     "      entrada padrão, lida pelo -f ou pelo conteúdo."},
+    {S::ZirHelpRead,
+     "Lê a memória inteira para um arquivo, como \"Ler\": Intel HEX se o nome for de HEX\n"
+     "      (ou com -f hex), binário nos outros casos."},
+    {S::ZirHelpCompare,
+     "Compara um arquivo binário ou Intel HEX com a memória, como \"Comparar\"; \"-\" é a\n"
+     "      entrada padrão."},
     {S::ZirHelpLock,
      "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
-     "      o byte em hexadecimal (write 0xFC)."},
+     "      o byte inteiro (write FC, 0xFC ou 0b11111100)."},
     {S::ZirHelpFuse,
-     "Lê ou grava os fuse bits em hexadecimal: write LOW HIGH no ATmega8, write BYTE\n"
-     "      no AT89S8253."},
+     "Lê ou grava os fuse bits: write LOW HIGH no ATmega8, write BYTE no AT89S8253;\n"
+     "      cada byte como E1, 0xE1 ou 0b11100001."},
     {S::ZirHelpPorts,
      "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
     {S::ZirNeedsChip,
      "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51 ou atmega8)."},
     {S::ZirUnknownChip,
-     "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51 ou atmega8."},
+     "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51, atmega8 ou o nome "
+     "do datasheet (at89s52, m8515...); zir --help lista todos."},
     {S::ZirUnknownMemory, "zir %1: memória desconhecida \"%2\": use flash ou eeprom."},
     {S::ZirNoEeprom, "zir %1: o %2 não tem eeprom."},
     {S::ZirUnknownMode, "zir %1: modo desconhecido \"%2\": use normal, diferencial ou rapida."},
@@ -240,6 +256,12 @@ constexpr Entry kStrings[] = {
     {S::ZirChipAnswered, "Respondeu: %1 (assinatura %2)."},
     {S::ZirChipUnknown, "Respondeu um chip de assinatura %1, que não é nenhum dos conhecidos."},
     {S::ZirChipMismatch, "zir test: o chip que respondeu não é o %1 dado com -p."},
+    {S::ZirNoAnswerHint,
+     "O chip não respondeu. Confira:\n"
+     "  - o cabo, nas duas pontas, e a alimentação de 5 V da placa;\n"
+     "  - a chave RESET pressionada, na posição de gravação (RST em 1 nos AT89S, RESET em 0\n"
+     "    nos ATmega);\n"
+     "  - o chip no soquete: é um %1, como diz -p?"},
     {S::ZirNoSignature,
      "O %1 não tem instrução de assinatura: não há como saber que chip respondeu."},
     {S::ZirInterrupted, "zir: interrompido; as linhas foram liberadas."},
@@ -257,7 +279,9 @@ constexpr Entry kStrings[] = {
     {S::ZirBadLockLevel,
      "zir lock: nível inválido \"%1\": use 1, 2 ou 3."},
     {S::ZirBadByte,
-     "zir %1: byte inválido \"%2\": use um valor hexadecimal de 00 a FF, como 0xFC."},
+     "zir %1: byte inválido \"%2\": escreva dois dígitos hexadecimais (E1), 0x e os dígitos\n"
+     "(0xE1) ou 0b e oito dígitos binários (0b11100001); um só dígito ou um número decimal\n"
+     "não é aceito."},
     {S::ZirResetDisableRefused,
      "zir fuse: o byte alto %1 programa o RSTDISBL: o pino RESET vira um pino de E/S e "
      "o chip não pode mais ser gravado por este cabo, só por um gravador paralelo. Se é "
@@ -274,6 +298,84 @@ constexpr Entry kStrings[] = {
      " (programados: %1)"},
     {S::ZirBitsNotTaken,
      "Gravado 0x%1, o chip ficou com 0x%2."},
+    // zir's operation lists, part names, reports that explain
+    {S::ZirOpMalformed,
+     "zir -U \"%1\": use memória:operação:arquivo[:formato], como flash:w:main.hex:i."},
+    {S::ZirOpUnknownMemory, "zir -U \"%1\": memória desconhecida \"%2\": o %3 tem %4."},
+    {S::ZirOpUnknownKind,
+     "zir -U \"%1\": operação desconhecida \"%2\": use w (gravar e verificar), r (ler) ou v "
+     "(comparar)."},
+    {S::ZirOpUnknownFormat,
+     "zir -U \"%1\": formato desconhecido \"%2\": use i (Intel HEX), r (binário), a (pelo nome "
+     "e conteúdo), m (um byte na linha de comando) ou h (texto hexadecimal, ao ler um fuse ou "
+     "lock)."},
+    {S::ZirOpFormatNotHere,
+     "zir -U \"%1\": o formato %2 não serve aqui: m só grava ou compara um fuse ou lock, h só "
+     "os lê, e os lock bits dos AT89S só se gravam com m (o nível 1, 2 ou 3)."},
+    {S::ZirOpNoFile, "zir -U \"%1\": falta o arquivo (ou o valor, com o formato m)."},
+    {S::ZirOpLockWriteOnly,
+     "zir -U \"%1\": o %2 não tem leitura de lock bits: só lock:w:NÍVEL:m, com o nível 1, 2 ou "
+     "3."},
+    {S::ZirOpBadLockLevel, "zir -U \"%1\": nível de lock inválido \"%2\": use 1, 2 ou 3."},
+    {S::ZirOpBadByte,
+     "zir -U \"%1\": byte inválido \"%2\": use dois dígitos hexadecimais (E1), 0x e um ou dois "
+     "(0xE1), ou 0b e oito dígitos binários."},
+    {S::ZirUnexpectedArgument,
+     "zir: argumento inesperado \"%1\": sem um comando, as operações vão em "
+     "-U memória:operação:arquivo[:formato]. Veja zir --help."},
+    {S::ZirNoVerifyRefused,
+     "zir: a opção -V é recusada: toda gravação do zir é verificada."},
+    {S::ZirPartMismatch, "-p %1 pedido, o chip respondeu %2"},
+    {S::ZirPartMismatchUnknown,
+     "-p %1 pedido, o chip respondeu com a assinatura %2, de nenhum chip conhecido"},
+    {S::ZirPartForceHint, "Confira o chip no soquete, ou use -F para seguir assim mesmo."},
+    {S::ZirPartForced, "Seguindo assim mesmo (-F)."},
+    {S::ZirProgrammerIgnored,
+     "-c %1: ignorado; o zir só fala com o cabo serial (DTR, RTS e CTS)."},
+    {S::ZirDryErase, "-n: apagaria o chip"},
+    {S::ZirDryWrite, "-n: gravaria %1 bytes em %2, de 0x%3 a 0x%4"},
+    {S::ZirDryWriteByte, "-n: gravaria 0x%1 em %2"},
+    {S::ZirErased, "chip: apagar, cerca de %1 s"},
+    {S::ZirVerboseChip, "Chip: %1 (assinatura %2)"},
+    {S::ZirVerboseCallCost, "Porta %1: uma chamada ao driver custa %2 µs"},
+    {S::ZirVerboseBefore, "%1 (%2 bytes): %3 %4 bytes, cerca de %5 s"},
+    {S::ZirVerboseAfter, "%1: %2 bytes em %3 s"},
+    {S::ZirKindWrite, "gravar"},
+    {S::ZirKindRead, "ler"},
+    {S::ZirKindVerify, "comparar"},
+    {S::ZirProgramSummary, "%1 bytes gravados, %2 verificados, %3 s"},
+    {S::ZirBitsReport,
+     "Bits errados: %1 lidos 0 onde o arquivo tem 1, %2 lidos 1 onde o arquivo tem 0."},
+    {S::ZirNotErasedHint,
+     "Todos os bits errados estão em 0 no chip onde o arquivo quer 1, e gravar só leva bits a "
+     "0: a flash provavelmente não foi apagada antes (use -e, ou tire o -D)."},
+    {S::ZirByteFileSize, "zir -U \"%1\": o arquivo tem %2 bytes; um fuse ou lock é um só byte."},
+    {S::ZirHelpOperations,
+     "Sem comando, uma lista de operações numa só sessão, como no gravador de AVR de sempre:\n"
+     "  zir -p m8 -P /dev/ttyUSB0 -e -U flash:w:main.hex:i -U hfuse:w:0xD9:m\n"
+     "\n"
+     "  -U MEM:OP:ARQ[:FMT]  repetível; roda na ordem dada e para na primeira falha\n"
+     "      MEM  flash; eeprom (AT89S8252, AT89S8253, ATmega8); lfuse e hfuse (ATmega8);\n"
+     "           fuse (AT89S8253); lock (nos AT89S só gravação, do nível 1 a 3: lock:w:3:m)\n"
+     "      OP   w grava e verifica, r lê (\"-\" é a saída padrão), v compara\n"
+     "      FMT  i Intel HEX, r binário, a pelo nome e conteúdo (o padrão), m um byte na\n"
+     "           linha (0xD9), h texto hexadecimal ao ler um fuse ou lock\n"
+     "  -e              apaga o chip, uma vez, antes da primeira gravação\n"
+     "  -D              sem o apagamento automático (o de \"Gravar\", antes de gravar a flash\n"
+     "                  do AT89S51, AT89S52, AT89S8253 e ATmega8)\n"
+     "  -n              ensaio: lê, compara e confere tudo, mas não grava nem apaga nada\n"
+     "  -v, --verbose   o chip que respondeu; antes e depois de cada operação, bytes e tempo\n"
+     "  -F              segue mesmo quando a assinatura não é a do chip dado com -p\n"
+     "  -c NOME         aceito e ignorado: o zir só fala com o cabo serial\n"
+     "  -V              recusada: toda gravação é verificada\n"
+     "  --mode e --force valem aqui como em program e fuse.\n"
+     "O chip é apagado no máximo uma vez, antes da primeira gravação, e o apagamento leva\n"
+     "também a eeprom do AT89S8252, do AT89S8253 e do ATmega8 (neste, a menos que o fuse\n"
+     "EESAVE esteja programado); uma eeprom ou um lock gravado antes na lista fica.\n"
+     "Chips (-p, sem diferença de maiúsculas):\n"
+     "%1\n"
+     "\n"
+     "zir --version mostra o nome e a versão do programa.\n"},
     {S::SerialFileError, "Arquivo de números de série %1: %2"},
     {S::SerialFileNotRegular, "Arquivo de números de série %1: não é um arquivo comum"},
     {S::SerialFileNotNumber, "Arquivo de números de série %1: não contém um número"},
@@ -298,12 +400,51 @@ constexpr Entry kStrings[] = {
     {S::ProductionWatching, "Aguardando uma nova versão de %1 (Ctrl-C para sair)"},
     {S::ProductionNextChip, "Coloque o próximo chip, pressione RESET e Enter (q para sair)"},
     {S::ProductionCounts, "Chips bons: %1, com falha: %2"},
+    {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
+    {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
+    {S::ProductionSerialNeedsWrite, "zir: --serial pede uma gravação (w) da memória onde o número vai"},
+    {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "
      "below %3"},
-    {S::FileLargerThan, "It holds more than %1 bytes."},
+    {S::FileLargerThan, "tem mais de %1 bytes"},
     {S::ExtHex, ".hex"},
+    // Files read as what they are, and texts that fit their panels.
+    {S::HexBadAddressRecord, "Bad hex digits in the address record on line %1 of .HEX file"},
+    {S::HexAvrEepromSection,
+     "%1. Data at 810000 and above is an AVR EEPROM section: make the flash file with "
+     "avr-objcopy -R .eeprom (or -j .text -j .data) and the EEPROM file with avr-objcopy "
+     "-j .eeprom --change-section-lma .eeprom=0"},
+    {S::FormatQuestion,
+     "O arquivo \"%1\" tem nome de arquivo binário, mas contém texto Intel HEX. Lido como "
+     "binário, são os caracteres do texto que vão para o chip, não o programa.\n\n"
+     "Como ler este arquivo?"},
+    {S::FormatAsHex, "Ler como Intel HEX"},
+    {S::FormatAsBinary, "Ler como binário"},
+    {S::FormatCancel, "Cancelar"},
+    {S::FilterAllFiles, "Todos os arquivos|*"},
+    {S::FileTooLargeShort, "Arquivo grande demais"},
+    {S::NothingToProgramShort, "Vazio: nada a gravar"},
+    {S::NothingToCompareShort, "Vazio: nada a comparar"},
+    {S::CompareStoppedShort, "Parou: %1 de %2"},
+    {S::PortLostShort, "Porta perdida"},
+    {S::NotForThisChipShort, "Não há neste chip"},
+    {S::LockNotTakenShort, "L.B. não programado"},
+    {S::FuseNotTakenShort, "F.B. não programado"},
+    {S::ZirBinaryNameHexContent,
+     "zir %1: \"%2\" tem nome de arquivo binário, mas contém texto Intel HEX. Repita com "
+     "--format hex para lê-lo como Intel HEX, ou com --format bin para usar o texto como "
+     "binário."},
+    {S::ZirListBinaryNameHexContent,
+     "zir: -U: \"%1\" tem nome de arquivo binário, mas contém texto Intel HEX. Acrescente o "
+     "formato :i para lê-lo como Intel HEX, ou :r para usar o texto como binário."},
+    {S::ZirUnknownFormat, "zir %1: formato desconhecido \"%2\": use hex ou bin."},
+    {S::ZirLockLevelsMeaning,
+     "No ATmega8 o valor é o byte inteiro dos lock bits. Os níveis 1, 2 e 3 são dos AT89S\n"
+     "(1: LB1; 2: LB1 e LB2; 3: LB1, LB2 e LB3); no ATmega8, 0xFE impede gravar a memória e\n"
+     "0xFC impede gravar e ler."},
+    {S::ZirLockProgrammed, "Lock bits programados: %1"},
     // The auxiliary windows: port dialog, hex editor, help, wiring picture, splash, About.
     {S::PortDialogCaption, "Selecionar porta serial"},
     {S::PortEmpty, "Escolha ou digite a porta serial conectada no gravador"},
@@ -397,6 +538,23 @@ constexpr Entry kStrings[] = {
     {S::AccLockLevel, "Nível dos lock bits"},
     {S::AccPortName, "Porta serial"},
     {S::AccHexView, "Bytes do arquivo"},
+    // Files, streams, simulated chips' state and signals.
+    {S::NotARegularFile, "não é um arquivo comum"},
+    {S::StreamTooLargeForHex,
+     "O arquivo \"%1\" passa de %2 bytes: mais do que isso não cabe num arquivo HEX de 16 bits"},
+    {S::SettingsLeftAlone,
+     "O arquivo de configuração %1 não foi lido: %2. O programa começa com o chip e a porta "
+     "padrão e não altera esse arquivo."},
+    {S::SettingsTooLarge, "tem mais de %1 bytes, muito mais do que uma configuração"},
+    {S::SimStateInUse,
+     "O arquivo de estado %1 está em uso por outro programa (outro zir, ou o Pelko com a "
+     "mesma porta sim:). Feche esse programa ou use outro arquivo."},
+    {S::SimStateNotSaved, "Não foi possível gravar o arquivo de estado %1: %2"},
+    {S::ZirNotARegularFile,
+     "zir %1: \"%2\" não é um arquivo comum (é um pipe, um socket ou um dispositivo): grave "
+     "os dados num arquivo e dê o nome dele."},
+    {S::ZirIsAFolder, "zir %1: \"%2\" é uma pasta, não um arquivo."},
+    {S::ZirStdoutFailed, "zir: não foi possível escrever na saída padrão: %1"},
 };
 
 constexpr bool inIdOrder()

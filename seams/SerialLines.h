@@ -23,4 +23,8 @@ public:
     virtual void setRts(bool asserted) = 0;
     // Fresh from the driver on every call, never cached.
     virtual bool cts() = 0;
+    // Called once an operation has released the lines: a port that keeps state of its own
+    // (a simulated chip's file) makes it last now, and throws std::runtime_error with the
+    // reason when it cannot.
+    virtual void flush() {}
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <vector>
 
 // The main window as the operations see it. TForm1 implements it with widgets,
 // zir on a terminal, tests with a recording fake that answers dialogs from a script.
@@ -15,6 +16,14 @@ public:
     // Panel 0: state or result; panel 1: progress; panel 2: the open port's name.
     virtual void setStatusText(int panel, const QString &text) = 0;
     virtual QString statusText(int panel) const = 0;
+
+    // A text shortened to fit its panel: the panel shows `shown`, and the whole sentence is
+    // what a tooltip, a screen reader or a terminal gets.
+    virtual void setStatusAbridged(int panel, const QString &shown, const QString &sentence)
+    {
+        Q_UNUSED(sentence);
+        setStatusText(panel, shown);
+    }
 
     virtual void setGaugeRange(int minimum, int maximum) = 0;
     virtual void setGaugePosition(int position) = 0;
@@ -32,6 +41,22 @@ public:
     {
         return messageBox(title, detail.isEmpty() ? text : text + QStringLiteral("\n\n") + detail,
                           icon, buttons);
+    }
+
+    // A question whose buttons say what each does: the call returns the Button the chosen
+    // caption stands for. A window that cannot caption its buttons shows the plain ones.
+    struct Choice
+    {
+        Button button;
+        QString caption;
+    };
+    virtual int choiceBox(const QString &title, const QString &text, Icon icon,
+                          const std::vector<Choice> &choices, int defaultButton)
+    {
+        int buttons = 0;
+        for (const Choice &choice : choices)
+            buttons |= choice.button;
+        return messageBox(title, text, icon, buttons, defaultButton);
     }
 
     // The window's shared open and save dialogs. A filter is in the "Label|*.ext|Label|*.ext"

@@ -1,21 +1,37 @@
 #include "PersistentChip.h"
 
-#include "SimStateFile.h"
+#include "resources/StringTable.h"
 #include "seams/Clock.h"
 
-PersistentChip::PersistentChip(std::unique_ptr<SimChip> chip, const QString &path, Clock &clock)
-    : chip_(std::move(chip)), path_(path), clock_(clock), seenChanges_(chip_->changeCount())
+#include <stdexcept>
+
+PersistentChip::PersistentChip(std::unique_ptr<SimChip> chip, std::unique_ptr<SimStateFile> file,
+                               Clock &clock)
+    : chip_(std::move(chip)), file_(std::move(file)), clock_(clock),
+      seenChanges_(chip_->changeCount()), savedChanges_(seenChanges_)
 {
 }
 
 PersistentChip::~PersistentChip()
 {
-    save(); // nowhere to report a failure from here; the file keeps its last good state
+    // Nowhere to report a failure from here; the file keeps its last good state.
+    if (chip_->changeCount() != savedChanges_)
+        save();
 }
 
 bool PersistentChip::save()
 {
-    return SimStateFile::save(path_, *chip_);
+    const quint64 changes = chip_->changeCount();
+    if (!file_->save(*chip_, &saveError_))
+        return false;
+    savedChanges_ = changes;
+    return true;
+}
+
+void PersistentChip::flush()
+{
+    if (chip_->changeCount() != savedChanges_ && !save())
+        throw std::runtime_error(str(S::SimStateNotSaved).arg(path(), saveError_).toStdString());
 }
 
 void PersistentChip::setRts(bool asserted)
@@ -26,6 +42,7 @@ void PersistentChip::setRts(bool asserted)
         return;
     seenChanges_ = changes;
     // Only a change looks at the clock, so the bit clock between changes costs nothing more.
+    // A failure here is reported by the flush at the operation's end.
     const qint64 now = clock_.counter();
     if (now - savedAt_ >= clock_.frequency()) {
         savedAt_ = now;

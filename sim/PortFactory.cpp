@@ -28,6 +28,8 @@ namespace {
         throw PortOpenError(str(S::SimStateOtherChip).arg(path, detail, chipName));
     case SimStateFile::LoadResult::Corrupt:
         throw PortOpenError(str(S::SimStateCorrupt).arg(path));
+    case SimStateFile::LoadResult::InUse:
+        throw PortOpenError(str(S::SimStateInUse).arg(path));
     default:
         throw PortOpenError(str(S::SimStateUnreadable).arg(path, detail));
     }
@@ -56,12 +58,13 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     if (path.isEmpty())
         malformed(name);
     QString detail;
-    const SimStateFile::LoadResult loaded = SimStateFile::load(path, *chip, &detail);
+    auto file = std::make_unique<SimStateFile>(path);
+    const SimStateFile::LoadResult loaded = file->lockAndLoad(*chip, &detail);
     switch (loaded) {
     case SimStateFile::LoadResult::Missing:
         // Create it now, so that a path that cannot be written fails here and not silently
         // when the port closes.
-        if (!SimStateFile::save(path, *chip, &detail))
+        if (!file->save(*chip, &detail))
             throw PortOpenError(str(S::SimStateNotCreated).arg(path, detail));
         break;
     case SimStateFile::LoadResult::Loaded:
@@ -69,5 +72,5 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     default:
         stateFileFailed(loaded, path, fields[0], detail);
     }
-    return std::make_unique<PersistentChip>(std::move(chip), path, clock);
+    return std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock);
 }

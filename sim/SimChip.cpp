@@ -44,6 +44,12 @@ void SimChip::setStuckCell(Memory memory, int address)
     stuckAddress_ = address;
 }
 
+void SimChip::setInstructionLog(bool on)
+{
+    logging_ = on;
+    log_.clear();
+}
+
 void SimChip::setBitErrors(int belowHalfClockUs, int everyNthBit)
 {
     errorBelowNs_ = qint64(belowHalfClockUs) * 1000;
@@ -102,6 +108,8 @@ bool SimChip::bitError(qint64 phaseNs)
 void SimChip::risingEdge(qint64 lowPhaseNs)
 {
     lowPhaseNs_ = lowPhaseNs;
+    if (byteIndex_ == 0 && bitCount_ == 0)
+        frameStartNs_ = edgeNs_;
     const bool bit = mosi_ != bitError(lowPhaseNs);
     shiftIn_ = quint8(shiftIn_ << 1 | (bit ? 1 : 0));
     if (++bitCount_ == 8)
@@ -150,6 +158,8 @@ void SimChip::byteReceived(quint8 byte)
         return;
     }
     byteIndex_ = 0;
+    if (row_ && logging_)
+        log_.push_back({row_->op, address(row_->addr), byte, frameStartNs_, edgeNs_});
     if (row_)
         execute(*row_);
     row_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <vector>
 
 class Clock;
 
@@ -52,6 +53,23 @@ public:
     // How many instructions of this kind the chip decoded in programming mode (Programming
     // Enable also before).
     int decoded(ChipOp op) const { return decoded_[size_t(op)]; }
+
+    // One instruction the chip took in: the address as the chip reads it (a byte address for
+    // reads and byte writes, the byte within the page for a page-buffer load, the word address
+    // for a page write), the last byte (the value of a write), and the times of its first and
+    // last clock edges.
+    struct Decoded
+    {
+        ChipOp op;
+        int address;
+        quint8 lastByte;
+        qint64 startNs;
+        qint64 endNs;
+    };
+    // A chip keeps no such record; a test that needs the order of the instructions asks for
+    // one. Turning it on starts an empty log.
+    void setInstructionLog(bool on);
+    const std::vector<Decoded> &instructionLog() const { return log_; }
 
     // A pulse on RESET: out of programming mode, a partial instruction dropped, the page
     // buffer cleared. Fuses written since take effect here.
@@ -106,6 +124,8 @@ private:
     quint8 lock_, fuseLow_, fuseHigh_, userFuses_;
     quint64 changes_ = 0;
     std::array<int, size_t(ChipOp::Count_)> decoded_{};
+    bool logging_ = false;
+    std::vector<Decoded> log_;
 
     // Line side.
     bool mosi_ = true;
@@ -114,6 +134,7 @@ private:
     bool previousMiso_ = true;
     qint64 lastEdgeNs_ = 0;
     qint64 lowPhaseNs_ = 0;
+    qint64 frameStartNs_ = 0;
 
     // Shift registers and the instruction frame.
     quint8 shiftIn_ = 0;

@@ -1,6 +1,7 @@
 #include "UAjuda.h"
 
 #include "DesignScale.h"
+#include "WindowRole.h"
 #include "resources/StringTable.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ void bringForward(QWidget *window)
 
 TFormAjuda::TFormAjuda(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
+    installWindowRoles();
     setObjectName(QStringLiteral("FormAjuda"));
     setFixedSize(scaled(kClientWidth, this), scaled(kClientHeight, this));
     auto *layout = new QVBoxLayout(this);

@@ -5,6 +5,7 @@
 #include "resources/StringTable.h"
 
 #include <QComboBox>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -44,6 +45,9 @@ TEndIO::TEndIO(PortChoice choice, QWidget *parent)
     comboBox1_->setObjectName(QStringLiteral("ComboBox1"));
     comboBox1_->setEditable(true);
     comboBox1_->setInsertPolicy(QComboBox::NoInsert);
+    // A name differing from a listed one only in case is another name: completion and Enter
+    // must not swap it for the listed one.
+    comboBox1_->completer()->setCaseSensitivity(Qt::CaseSensitive);
     comboBox1_->setFixedWidth(scaled(kComboWidth, this));
     bitBtn1_ = new QPushButton(this);
     bitBtn1_->setObjectName(QStringLiteral("BitBtn1"));

@@ -1,6 +1,7 @@
 #include "USplash.h"
 
 #include "DesignScale.h"
+#include "WindowRole.h"
 #include "resources/StringTable.h"
 
 #include <QApplication>
@@ -20,8 +21,12 @@ const QColor kSilver(192, 192, 192);
 } // namespace
 
 TSplash::TSplash(QWidget *parent)
-    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    // Not on top of everything: the boxes the start-up shows (the port box, the usage box, the
+    // RESET prompt) and the main window of a command-line run come after it, so a window
+    // manager stacks them above it.
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint)
 {
+    installWindowRoles();
     setObjectName(QStringLiteral("Splash"));
     setFixedSize(scaled(kWidth, this), scaled(kHeight, this));
     setAutoFillBackground(true);

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -73,6 +74,9 @@ TFormEditHex::TFormEditHex(QWidget *parent) : QMainWindow(parent, Qt::Window)
             [this] { guarded(this, [this] { CheckBox1Click(); }); });
     connect(checkBox2_, &QCheckBox::clicked, this,
             [this] { guarded(this, [this] { CheckBox2Click(); }); });
+    // The Insert key switches the control's mode too: the box shows the mode in force.
+    connect(view_, &Okteta::AbstractByteArrayView::overwriteModeChanged, checkBox1_,
+            [this](bool overwrite) { checkBox1_->setChecked(!overwrite); });
     buildMenus();
     buildDialogs();
     setData({});
@@ -136,7 +140,7 @@ void TFormEditHex::buildDialogs()
 
 void TFormEditHex::FormCreate()
 {
-    setWindowTitle(str(S::EditorCaption));
+    showTitle();
     findChild<QMenu *>(QStringLiteral("Arquivo1"))->setTitle(str(S::EditorMenuFile));
     findChild<QMenu *>(QStringLiteral("Editar1"))->setTitle(str(S::EditorMenuEdit));
     checkBox1_->setText(str(S::EditorInsertMode));
@@ -172,6 +176,8 @@ void TFormEditHex::setData(const QByteArray &bytes)
 {
     auto *fresh = new Okteta::PieceTableByteArrayModel(bytes);
     fresh->setModified(false);
+    connect(fresh, &Okteta::AbstractByteArrayModel::modifiedChanged, this,
+            &TFormEditHex::showTitle);
     view_->setByteArrayModel(fresh);
     delete model_;
     model_ = fresh;
@@ -183,6 +189,7 @@ void TFormEditHex::loadFromFile(const QString &name)
 {
     setData(readWholeFile(name));
     fileName_ = name;
+    showTitle();
 }
 
 void TFormEditHex::saveToFile(const QString &name)
@@ -190,6 +197,17 @@ void TFormEditHex::saveToFile(const QString &name)
     writeWholeFile(name, data());
     fileName_ = name;
     model_->setModified(false);
+    showTitle();
+}
+
+// "prog.bin* - Editor HEX" while prog.bin has unsaved edits, as desktop editors show it.
+void TFormEditHex::showTitle()
+{
+    const QString caption = str(S::EditorCaption);
+    setWindowTitle(fileName_.isEmpty()
+                       ? caption + QStringLiteral("[*]")
+                       : QFileInfo(fileName_).fileName() + QStringLiteral("[*] - ") + caption);
+    setWindowModified(isModified());
 }
 
 // ---- handlers -----------------------------------------------------------------------
@@ -201,7 +219,11 @@ void TFormEditHex::CheckBox1Click()
 
 void TFormEditHex::CheckBox2Click()
 {
-    view_->setReadOnly(checkBox2_->isChecked());
+    const bool readOnly = checkBox2_->isChecked();
+    view_->setReadOnly(readOnly);
+    for (const char *name : {"Desfazer1", "Refazer1"})
+        if (auto *action = findChild<QAction *>(QLatin1String(name)))
+            action->setEnabled(!readOnly);
 }
 
 void TFormEditHex::Abrir1Click()
@@ -274,8 +296,9 @@ void TFormEditHex::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    setData({});
     fileName_.clear();
+    setData({});
+    showTitle();
     event->accept();
 }
 
@@ -337,14 +360,19 @@ void TFormEditHex::findBytes()
     view_->ensureCursorVisible();
 }
 
+// Read-only holds for the history as it does for typing.
 void TFormEditHex::undo()
 {
+    if (view_->isReadOnly())
+        return;
     if (model_->versionIndex() > 0)
         model_->revertToVersionByIndex(model_->versionIndex() - 1);
 }
 
 void TFormEditHex::redo()
 {
+    if (view_->isReadOnly())
+        return;
     if (model_->versionIndex() < model_->versionCount() - 1)
         model_->revertToVersionByIndex(model_->versionIndex() + 1);
 }

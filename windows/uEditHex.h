@@ -52,6 +52,7 @@ private:
     void setData(const QByteArray &bytes);
     void loadFromFile(const QString &name);
     void saveToFile(const QString &name);
+    void showTitle();
     bool save();
     bool saveAs();
     void goToAddress();

@@ -3,6 +3,7 @@
 #include "DesignScale.h"
 #include "JpegImage.h"
 #include "UAjuda.h"
+#include "WindowRole.h"
 #include "resources/StringTable.h"
 
 #include <QFile>
@@ -34,6 +35,7 @@ QImage TForm3::picture()
 
 TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Tool)
 {
+    installWindowRoles();
     setObjectName(QStringLiteral("Form3"));
     // A larger font DPI grows the window and its picture alike, so the note stays in its corner.
     const qreal scale = designScale(this);

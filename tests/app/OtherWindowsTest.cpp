@@ -2,6 +2,7 @@
 #include "FormBench.h"
 #include "app/SettingsFile.h"
 #include "app/StartUp.h"
+#include "app/StatusPanel.h"
 #include "resources/StringTable.h"
 #include "windows/UAjuda.h"
 #include "windows/UEndIO.h"
@@ -19,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -45,18 +47,23 @@ protected:
     OtherWindows windows;
 };
 
+// A start from the command line with this chip name and a small file to program.
+void startFromTheCommandLine(FormBench &bench, const char *chip, int bytes)
+{
+    bench.writeIni(kAtmega8Ini);
+    QFile program(bench.dir_.filePath(QStringLiteral("prog.bin")));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.write(QByteArray(bytes, '\x5A'));
+    program.close();
+    bench.arguments = QStringList{QStringLiteral("Pelko"), QLatin1String(chip), program.fileName()};
+}
+
 } // namespace
 
 TEST(StartUp, theSplashStaysOnScreenThroughACommandLineRunAndGoesAfter)
 {
     FormBench bench;
-    bench.writeIni(kAtmega8Ini);
-    QFile program(bench.dir_.filePath(QStringLiteral("prog.bin")));
-    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
-    program.write(QByteArray(64, '\x5A'));
-    program.close();
-    bench.arguments =
-        QStringList{QStringLiteral("Pelko"), QStringLiteral("atmega8"), program.fileName()};
+    startFromTheCommandLine(bench, "atmega8", 64);
     TSplash splash;
     splash.showNow();
     // Looks at every event round of the run: the run processes events once per byte.
@@ -83,6 +90,75 @@ TEST(StartUp, theSplashStaysOnScreenThroughACommandLineRunAndGoesAfter)
         ASSERT_NE(window, nullptr);
         EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
     }
+}
+
+// A window manager stacks a window shown later above one shown earlier, unless the earlier
+// one insists on staying on top: the splash does not, and is never shown again after the
+// boxes and the main window of a start with a port that fails, a wrong chip name and a file.
+TEST(StartUp, everyWindowShownWhileTheSplashIsUpComesAfterIt)
+{
+    FormBench bench;
+    bench.failOpen = true;
+    startFromTheCommandLine(bench, "S53", 16);
+    struct ShowOrder : QObject
+    {
+        QStringList shown;
+        const QWidget *splash = nullptr;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            auto *widget = qobject_cast<QWidget *>(object);
+            if (event->type() == QEvent::Show && widget && widget->isWindow() && splash &&
+                splash->isVisible()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                shown << (box ? QStringLiteral("box: ") + box->windowTitle()
+                              : widget->objectName());
+            }
+            return false;
+        }
+    } order;
+    qApp->installEventFilter(&order);
+    TSplash splash;
+    splash.show();
+    order.splash = &splash;
+
+    const std::unique_ptr<TForm1> form = startUp(bench.options(), splash);
+    qApp->removeEventFilter(&order);
+
+    EXPECT_FALSE(splash.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(order.shown,
+              (QStringList{QStringLiteral("box: Pelko Atmel"),
+                           QStringLiteral("box: ") + QCoreApplication::applicationName(),
+                           QStringLiteral("Form1"), QStringLiteral("box: Aviso")}));
+}
+
+// Painted, not only set: a second test after "Conexão OK" shows the blank before its result.
+TEST_F(OtherWindowsTest, aRepeatedConnectionTestPaintsABlankStateFirst)
+{
+    form->show();
+    auto *state = form->findChild<StatusPanel *>(QStringLiteral("StatusPanel0"));
+    struct Paints : QObject
+    {
+        QStringList texts;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                texts << static_cast<StatusPanel *>(object)->shownText();
+            return false;
+        }
+    } paints;
+    bench.click(QStringLiteral("BitBtn11"));
+    ASSERT_EQ(form->statusText(0), str(S::ConnectionOk));
+    QCoreApplication::processEvents();
+    state->installEventFilter(&paints);
+
+    bench.click(QStringLiteral("BitBtn11"));
+    QCoreApplication::processEvents();
+
+    state->removeEventFilter(&paints);
+    EXPECT_EQ(form->statusText(0), str(S::ConnectionOk));
+    ASSERT_FALSE(paints.texts.isEmpty());
+    EXPECT_EQ(paints.texts.first(), QString());
+    EXPECT_EQ(paints.texts.last(), str(S::ConnectionOk));
 }
 
 TEST_F(OtherWindowsTest, portDialogStoresTheTypedNameThenOpensIt)

@@ -2,9 +2,13 @@
 #include "app/StatusPanel.h"
 #include "resources/StringTable.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -190,4 +194,72 @@ TEST(CloseDuringRun, waitsForTheRunToReturn)
     EXPECT_FALSE(bench.released); // the port outlived the run
     ASSERT_TRUE(waitUntil([&] { return !form.isVisible(); }));
     EXPECT_TRUE(bench.released);
+}
+
+// The window's question for HEX text under a binary name: buttons that say what they do, the
+// HEX reading first, and the answer taken for the run.
+TEST(GravarButton, asksHowToReadHexTextUnderABinaryName)
+{
+    FormBench bench;
+    bench.writeIni(kAtmega8Ini);
+    TForm1 &form = bench.start();
+    form.state().pendingFile =
+        writeFile(bench, QStringLiteral("fw.bin"), QByteArray(":03000000020030CB\r\n"));
+    QStringList captions;
+    QString defaultCaption;
+    bench.boxes.whileBoxShown = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        for (QAbstractButton *b : box->buttons())
+            captions << b->text();
+        defaultCaption = box->defaultButton()->text();
+    };
+
+    bench.click(QStringLiteral("BitBtnGravar"));
+
+    ASSERT_EQ(bench.boxes.seen.size(), 1u);
+    EXPECT_EQ(bench.boxes.seen[0].title, str(S::TitleAttention));
+    EXPECT_EQ(bench.boxes.seen[0].text, str(S::FormatQuestion).arg("fw.bin"));
+    captions.sort();
+    QStringList expected = {str(S::FormatAsHex), str(S::FormatAsBinary), str(S::FormatCancel)};
+    expected.sort();
+    EXPECT_EQ(captions, expected);
+    EXPECT_EQ(defaultCaption, str(S::FormatAsHex));
+    EXPECT_EQ(bench.chip->flash().left(4), QByteArray("\x02\x00\x30\xFF", 4));
+    EXPECT_EQ(form.statusText(0), str(S::Done));
+}
+
+// Texts added beyond the first design fit their panels at the window's size, with the whole
+// sentence in the tooltip and for assistive tools.
+TEST(StatusPanels, theAddedTextsFitWithTheirSentenceInTheTooltip)
+{
+    FormBench bench;
+    TForm1 &form = bench.start();
+    form.show();
+    const struct
+    {
+        int panel;
+        QString shown;
+        QString sentence;
+    } cases[] = {
+        {0, str(S::NoPort), str(S::NoPort)}, // fits whole
+        {0, str(S::PortLostShort), str(S::PortLost)},
+        {0, str(S::NotForThisChipShort), str(S::NotForThisChip)},
+        {0, str(S::LockNotTakenShort), str(S::LockNotTaken)},
+        {0, str(S::FuseNotTakenShort), str(S::FuseNotTaken)},
+        {0, str(S::NothingToProgramShort), str(S::NothingToProgram)},
+        {0, str(S::NothingToCompareShort), str(S::NothingToCompare)},
+        {0, str(S::FileTooLargeShort), str(S::FileTooLarge)},
+        // The largest memory, stopped at its last byte.
+        {1, str(S::CompareStoppedShort).arg(12287).arg(12288),
+         str(S::CompareStopped).arg(12287).arg(12288)},
+    };
+    for (const auto &c : cases) {
+        auto *panel = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel%1").arg(c.panel));
+        form.setStatusAbridged(c.panel, c.shown, c.sentence);
+        EXPECT_EQ(panel->shownText(), c.shown) << "elided: " << c.shown.toStdString();
+        EXPECT_EQ(panel->toolTip(), c.sentence);
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name),
+                  panel->accessibleName() + QStringLiteral(": ") + c.sentence);
+        EXPECT_EQ(form.statusText(c.panel), c.shown);
+    }
 }

@@ -2,13 +2,21 @@
 #include "app/SettingsFile.h"
 #include "resources/StringTable.h"
 
+#include "tests/files/FileTestHelpers.h"
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +132,9 @@ TEST(SettingsFile, aWriteChangesOnlyItsOwnValue)
         {"PORTA", "sim:s52", "[CONFIG]", "[CONFIG]\nPORTA=sim:s52\n"},
         // A section header inside a comment or a key named like the section is no section.
         {"CHIP", "1", ";[CONFIG]\nCONFIG=2\n", ";[CONFIG]\nCONFIG=2\n[CONFIG]\nCHIP=1\n"},
+        // A byte order mark, as some editors save, stays and hides no section.
+        {"CHIP", "2", "\xEF\xBB\xBF[CONFIG]\r\nCHIP=5\r\n", "\xEF\xBB\xBF[CONFIG]\r\nCHIP=2\r\n"},
+        {"CHIP", "3", "\xEF\xBB\xBF[Other]\nx=1\n", "\xEF\xBB\xBF[Other]\nx=1\n[CONFIG]\nCHIP=3\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.before.toStdString());
@@ -172,10 +183,66 @@ TEST(SettingsFile, aReadOnlyFolderSendsTheFileToTheUsersConfiguration)
     QTemporaryDir dir;
     const QString bin = dir.filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("bin")));
+    // A file the user put there is still read: its values go with the file.
+    writeFile(bin + QStringLiteral("/Pelko.ini"), "[CONFIG]\nCHIP=5\nPORTA=sim:atmega8\n");
     ASSERT_TRUE(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner));
-    EXPECT_EQ(SettingsFile::forExecutable(bin + QStringLiteral("/Pelko"), QStringLiteral("/cfg")),
-              QStringLiteral("/cfg/Pelko.ini"));
+    const QString config = dir.filePath(QStringLiteral("cfg"));
+    const QString chosen = SettingsFile::forExecutable(bin + QStringLiteral("/Pelko"), config);
     QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(chosen, config + QStringLiteral("/Pelko.ini"));
+    EXPECT_EQ(SettingsFile(chosen).chip(), 5);
+    EXPECT_EQ(SettingsFile(chosen).port(), QStringLiteral("sim:atmega8"));
+}
+
+// An installation is told apart by its marker, not by whether its bin folder is writable
+// (~/.local/bin is; /usr/bin is for root): a copy of the binary taken elsewhere is portable.
+TEST(SettingsFile, anInstalledCopyKeepsItsSettingsInTheConfigurationFolder)
+{
+    const QByteArray old = "[CONFIG]\nCHIP=5\nPORTA=sim:atmega8\n";
+    const QByteArray missing = "<unreadable>";
+    struct Case
+    {
+        const char *executable;
+        bool marked;    // the installation's marker lies where the executable expects it
+        bool oldBeside; // a settings file lies beside the executable already
+        bool inConfig;
+        QByteArray besideAfter; // beside the executable once the chip was written
+    };
+    const Case cases[] = {
+        {"prefix/bin/Pelko", true, false, true, missing},
+        {"prefix/bin/Pelko", true, true, true, old},
+        {"prefix/bin/Pelko", false, false, false, "[CONFIG]\nCHIP=2\n"},
+        {"stick/Pelko", false, true, false, "[CONFIG]\nCHIP=2\nPORTA=sim:atmega8\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.executable) + (c.marked ? " marked" : "") +
+                     (c.oldBeside ? " old" : ""));
+        QTemporaryDir dir;
+        const QString executable = dir.filePath(QLatin1String(c.executable));
+        const QString beside = SettingsFile::besideExecutable(executable);
+        const QString config = dir.filePath(QStringLiteral("config"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(executable).path()));
+        writeFile(executable, "program");
+        if (c.marked) {
+            const QString marker = SettingsFile::installationMarker(executable);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(marker).path()));
+            writeFile(marker, "");
+        }
+        if (c.oldBeside)
+            writeFile(beside, old);
+
+        const QString chosen = SettingsFile::forExecutable(executable, config);
+
+        EXPECT_EQ(chosen, c.inConfig ? config + QStringLiteral("/Pelko.ini") : beside);
+        SettingsFile(chosen).setChip(2);
+        EXPECT_EQ(readFile(beside), c.besideAfter);
+        // The old file's values carried over, the first time only.
+        if (c.inConfig && c.oldBeside) {
+            EXPECT_EQ(SettingsFile(chosen).port(), QStringLiteral("sim:atmega8"));
+            EXPECT_EQ(SettingsFile::forExecutable(executable, config), chosen);
+            EXPECT_EQ(SettingsFile(chosen).chip(), 2);
+        }
+    }
 }
 
 TEST(SettingsFile, theUsersConfigurationFolderIsXdgConfigHome)
@@ -215,16 +282,106 @@ TEST(SettingsFile, aWriteThatCannotReachTheFileSaysWhere)
     EXPECT_EQ(SettingsFile(path).chip(), 3);
 }
 
-TEST(SettingsFile, aFileThatCannotBeReadIsNeverReplaced)
+TEST(SettingsFile, whatCannotBeASettingsFileIsNeitherReadNorReplaced)
 {
     QTemporaryDir dir;
-    // Something that exists but reads as no file: replacing it would lose what it holds.
+    const QString tooLarge = str(S::SettingsTooLarge).arg(kMaxSettingsFileSize);
+    const struct
+    {
+        const char *name;
+        std::function<void(const QString &)> make;
+        QString reason;
+    } cases[] = {
+        {"a folder", [](const QString &path) { QDir().mkdir(path); }, str(S::NotARegularFile)},
+        {"a pipe", [](const QString &path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); },
+         str(S::NotARegularFile)},
+        {"a link to an endless device",
+         [](const QString &path) { QFile::link(QStringLiteral("/dev/zero"), path); },
+         str(S::NotARegularFile)},
+        {"a file past 2 GiB",
+         [](const QString &path) {
+             QFile file(path);
+             file.open(QIODevice::WriteOnly);
+             file.resize(0x80000010LL);
+         },
+         tooLarge},
+        {"a file just past the largest settings file",
+         [](const QString &path) {
+             writeFile(path, "[CONFIG]\nCHIP=5\n" + QByteArray(kMaxSettingsFileSize, ';'));
+         },
+         tooLarge},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        c.make(path);
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &before), 0);
+
+        SettingsFile settings(path);
+        EXPECT_EQ(settings.problem(), str(S::SettingsLeftAlone).arg(path, c.reason));
+        EXPECT_EQ(settings.chip(), 0);
+        EXPECT_EQ(settings.port(), QStringLiteral("COM1"));
+        EXPECT_NO_THROW(settings.setChip(3)); // said once, by whoever shows problem()
+        EXPECT_NO_THROW(settings.setPort(QStringLiteral("COM2")));
+
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+    EXPECT_EQ(SettingsFile(dir.filePath(QStringLiteral("none.ini"))).problem(), QString());
+}
+
+TEST(SettingsFile, aWriteThatFailsLeavesTheOldFileWhole)
+{
+    QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Pelko.ini"));
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Pelko.ini")));
+    // Comments enough that the file cannot be written again under the limit below.
+    const QByteArray old = "; " + QByteArray(5000, 'x') + "\n[CONFIG]\nCHIP=1\nPORTA=sim:s52\n";
+    writeFile(path, old);
     SettingsFile settings(path);
-    EXPECT_EQ(settings.chip(), 0);
-    EXPECT_THROW(settings.setChip(1), std::runtime_error);
-    EXPECT_TRUE(QFileInfo(path).isDir());
+    std::string error;
+    {
+        FileSizeLimit fullDisk(4096);
+        try {
+            settings.setChip(2);
+        } catch (const std::runtime_error &e) {
+            error = e.what();
+        }
+    }
+    EXPECT_EQ(QString::fromStdString(error), expectedWriteError(path));
+    EXPECT_EQ(readFile(path), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Pelko.ini")});
+}
+
+TEST(SettingsFile, aValueWrittenAgainLeavesTheFileAloneAndAChangeKeepsItsLinks)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Pelko.ini"));
+    const QString other = dir.filePath(QStringLiteral("mine.ini"));
+    writeFile(path, "[CONFIG]\nCHIP=5\nPORTA=sim:atmega8\n");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    SettingsFile settings(path);
+    EXPECT_NO_THROW(settings.setChip(5)); // as every start does
+    EXPECT_NO_THROW(settings.setPort(QStringLiteral("sim:atmega8")));
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+
+    // A real change reaches both names.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+    settings.setChip(2);
+    EXPECT_EQ(readFile(other), QByteArray("[CONFIG]\nCHIP=2\nPORTA=sim:atmega8\n"));
 }
 
 TEST(StartUp, withNoSettingsFileChoosesTheAt89s8252AndOpensCom1)
@@ -330,6 +487,51 @@ TEST(StartUp, aSettingsFileThatCannotBeWrittenIsReportedAndStartUpGoesOn)
     bench.trigger(QStringLiteral("menuAT89S51"));
     EXPECT_EQ(bench.boxes.seen.size(), 2u);
     EXPECT_EQ(form.state().flashCapacity, 4096);
+}
+
+TEST(StartUp, aSettingsFileThatIsNoFileIsSaidOnceAndLeftAlone)
+{
+    FormBench bench;
+    ASSERT_TRUE(QDir().mkdir(bench.iniPath()));
+    TForm1 &form = bench.start();
+    bench.trigger(QStringLiteral("menuAT89S51"));
+
+    ASSERT_EQ(bench.boxes.seen.size(), 1u);
+    EXPECT_EQ(bench.boxes.seen[0].title, str(S::TitleWarning));
+    EXPECT_EQ(bench.boxes.seen[0].text,
+              str(S::SettingsLeftAlone).arg(bench.iniPath(), str(S::NotARegularFile)));
+    EXPECT_EQ(bench.boxes.seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(bench.openedNames, QStringList{QStringLiteral("COM1")});
+    EXPECT_EQ(form.state().flashCapacity, 4096);
+    EXPECT_TRUE(QFileInfo(bench.iniPath()).isDir());
+}
+
+// A pseudo-terminal opens as a serial port, but refuses every line call.
+TEST(StartUp, aPortThatRefusesItsLineCallsIsSaidAsOneThatDidNotOpen)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString pty = QString::fromLocal8Bit(::ptsname(master));
+    FormBench bench;
+    bench.writeIni(QStringLiteral("[CONFIG]\nCHIP=5\nPORTA=%1\n").arg(pty));
+    StartOptions options = bench.options();
+    options.opener = nullptr; // the program's own: a real port on the named device
+
+    bench.form = std::make_unique<TForm1>(options);
+
+    ASSERT_EQ(bench.boxes.seen.size(), 1u);
+    EXPECT_EQ(bench.boxes.seen[0].title, str(S::AppTitle));
+    EXPECT_EQ(bench.boxes.seen[0].text, str(S::PortOpenFailed));
+    EXPECT_EQ(bench.boxes.seen[0].detail,
+              str(S::PortOtherError).arg(pty, QString::fromLocal8Bit(std::strerror(ENOTTY))));
+    EXPECT_FALSE(bench.form->link().hasPort());
+    EXPECT_TRUE(bench.form->statusText(2).isEmpty());
+    EXPECT_EQ(bench.form->statusText(0), str(S::Ready));
+    EXPECT_EQ(bench.form->state().targetCode, 7);
+    bench.form.reset();
+    ::close(master);
 }
 
 TEST(StartUp, aPortThatCannotBeOpenedIsReportedAndStartUpGoesOn)

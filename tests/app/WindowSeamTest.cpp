@@ -277,15 +277,30 @@ TEST(MainWindow, sharedDialogsTakeTheirFiltersAndDefaultExtension)
     TForm1 &form = bench.start();
     auto *open = form.findChild<QFileDialog *>(QStringLiteral("OpenDialog1"));
     auto *save = form.findChild<QFileDialog *>(QStringLiteral("SaveDialog1"));
+    // The filter each command sets, and every file last.
     EXPECT_EQ(open->nameFilters(), (QStringList{QStringLiteral("Arquivos .BIN (*.bin)"),
-                                                QStringLiteral("Arquivos .HEX (*.hex)")}));
+                                                QStringLiteral("Arquivos .HEX (*.hex)"),
+                                                QStringLiteral("Todos os arquivos (*)")}));
     EXPECT_EQ(save->nameFilters(), QStringList{QStringLiteral("Arquivos (.BIN) (*.bin)")});
+    // What the user reads in the dialog's file type list: the names alone.
+    const auto shownFilters = [](QFileDialog *dialog) {
+        QStringList shown;
+        if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                shown << types->itemText(i);
+        return shown;
+    };
+    EXPECT_EQ(shownFilters(open),
+              (QStringList{QStringLiteral("Arquivos .BIN"), QStringLiteral("Arquivos .HEX"),
+                           QStringLiteral("Todos os arquivos")}));
+    EXPECT_EQ(shownFilters(save), QStringList{QStringLiteral("Arquivos (.BIN)")});
     EXPECT_EQ(save->defaultSuffix(), QStringLiteral("bin"));
     EXPECT_FALSE(save->testOption(QFileDialog::DontConfirmOverwrite));
     EXPECT_EQ(open->fileMode(), QFileDialog::AnyFile);
 
     form.setOpenFilter(str(S::FilterHex));
-    EXPECT_EQ(open->nameFilters(), QStringList{QStringLiteral("Arquivos .HEX (*.hex)")});
+    EXPECT_EQ(open->nameFilters(), (QStringList{QStringLiteral("Arquivos .HEX (*.hex)"),
+                                                QStringLiteral("Todos os arquivos (*)")}));
     form.setSaveDefaultExt(QStringLiteral(".hex"));
     EXPECT_EQ(save->defaultSuffix(), QStringLiteral("hex"));
 }

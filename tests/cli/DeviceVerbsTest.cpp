@@ -1,100 +1,31 @@
-#include "cli/Zir.h"
 #include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
-#include "sim/SimChip.h"
 #include "sim/SimStateFile.h"
-#include "sim/VirtualClock.h"
+#include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
-#include <QTextStream>
+#include "files/HexBinConversion.h"
+
+#include <QDir>
+#include <QRegularExpression>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-// Lines that forward to a chip the test keeps, so that it can be seen after zir has closed
-// the port. They note the last levels set and can raise a signal after a number of calls,
-// as a Ctrl-C in the middle of a run would.
-class BorrowedChip : public SerialLines
+// Runs `call` with standard input read from the file named, as a shell's "<" would.
+template <typename Call> ZirResult withStdinFrom(const QString &fileName, Call &&call)
 {
-public:
-    BorrowedChip(SimChip &chip, long signalAfter, bool &dtr, bool &rts)
-        : chip_(chip), signalAfter_(signalAfter), dtr_(dtr), rts_(rts)
-    {
-    }
-    void setDtr(bool asserted) override
-    {
-        count();
-        dtr_ = asserted;
-        chip_.setDtr(asserted);
-    }
-    void setRts(bool asserted) override
-    {
-        count();
-        rts_ = asserted;
-        chip_.setRts(asserted);
-    }
-    bool cts() override
-    {
-        count();
-        return chip_.cts();
-    }
-
-private:
-    void count()
-    {
-        if (--signalAfter_ == 0)
-            std::raise(SIGINT);
-    }
-
-    SimChip &chip_;
-    long signalAfter_;
-    bool &dtr_, &rts_;
-};
-
-struct ZirResult
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-// zir in-process on one simulated chip in virtual time.
-struct ZirBench
-{
-    explicit ZirBench(ChipModel model) : chip(model, clock)
-    {
-        environment.clock = &clock;
-        environment.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
-            openedNames << name;
-            return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts);
-        };
-    }
-
-    ZirResult zir(const QStringList &arguments)
-    {
-        ZirResult run{-1, {}, {}};
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        run.exitCode = runZir(arguments, out, err, environment);
-        out.flush();
-        err.flush();
-        return run;
-    }
-
-    QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
-
-    QTemporaryDir dir;
-    VirtualClock clock;
-    SimChip chip;
-    ZirEnvironment environment;
-    QStringList openedNames;
-    long signalAfter = 0; // 0: no signal
-    bool dtr = true, rts = false;
-};
-
-QString str8(const char *text)
-{
-    return QString::fromUtf8(text);
+    const int saved = dup(STDIN_FILENO);
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+    const ZirResult result = call();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    return result;
 }
 
 } // namespace
@@ -104,6 +35,11 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
     ZirBench b(ChipModel::AT89S52);
     writeTestFile(b.file("in.bin"), "abc");
     const QString in = b.file("in.bin");
+    writeTestFile(b.file("hex.bin"), ":0100000042BD\n:00000001FF\n");
+    const QString hexInBin = b.file("hex.bin");
+    const auto badLockByte = [](const char *value) {
+        return str(S::ZirBadByte).arg("lock", value) + '\n' + str(S::ZirLockLevelsMeaning);
+    };
     const struct
     {
         QStringList arguments;
@@ -111,13 +47,15 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
     } cases[] = {
         {{"test", "-p", "s52"}, str(S::ZirNeedsPort).arg("test")},
         {{"erase", "-P", "sim:s52"}, str(S::ZirNeedsChip).arg("erase")},
-        {{"test", "-P", "sim:s52", "-p", "S52"}, str(S::ZirUnknownChip).arg("test", "S52")},
-        {{"test", "-P", "sim:s52", "--chip=at89s52"},
-         str(S::ZirUnknownChip).arg("test", "at89s52")},
+        {{"test", "-P", "sim:s52", "-p", "S5"}, str(S::ZirUnknownChip).arg("test", "S5")},
+        {{"test", "-P", "sim:s52", "--chip=atmega16"},
+         str(S::ZirUnknownChip).arg("test", "atmega16")},
         {{"test", "-P"}, str(S::ZirOptionNeedsValue).arg("test", "-P")},
         {{"test", "--port=", "-p", "s52"}, str(S::ZirOptionNeedsValue).arg("test", "--port")},
         {{"test", "-P", "x", "-p", "s52", "--verbose"},
-         str(S::ZirUnknownOption).arg("test", "--verbose")},
+         str(S::ZirOptionNotHere).arg("test", "--verbose")},
+        {{"test", "-P", "x", "-p", "s52", "--verb"},
+         str(S::ZirUnknownOption).arg("test", "--verb")},
         {{"test", "-P", "x", "-p", "s52", "--quiet=yes"},
          str(S::ZirUnknownOption).arg("test", "--quiet=yes")},
         {{"erase", "-P", "x", "-p", "s52", "-m", "flash"},
@@ -130,7 +68,16 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
          str(S::ZirWrongArguments)
              .arg("program",
                   "program -P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] "
-                  "FILE")},
+                  "[-f hex|bin] FILE")},
+        {{"program", "-P", "x", "-p", "s52", "--format", "ihex", in},
+         str(S::ZirUnknownFormat).arg("program", "ihex")},
+        {{"erase", "-P", "x", "-p", "s52", "-f", "hex"},
+         str(S::ZirOptionNotHere).arg("erase", "-f")},
+        // HEX text under a binary name: the window would ask; a script must say which.
+        {{"program", "-P", "x", "-p", "s52", hexInBin},
+         str(S::ZirBinaryNameHexContent).arg("program", hexInBin)},
+        {{"compare", "-P", "x", "-p", "s52", hexInBin},
+         str(S::ZirBinaryNameHexContent).arg("compare", hexInBin)},
         {{"read", "-P", "x", "-p", "s52", "-m", "ram", "o.bin"},
          str(S::ZirUnknownMemory).arg("read", "ram")},
         {{"read", "-P", "x", "-p", "s53", "-m", "eeprom", "o.bin"},
@@ -142,8 +89,13 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
         {{"ports", "-q"}, str(S::ZirWrongArguments).arg("ports", "ports")},
         {{"lock", "-P", "x", "-p", "s52", "read"}, str(S::ZirNoLockRead).arg("AT89S52")},
         {{"lock", "-P", "x", "-p", "s8252", "write", "4"}, str(S::ZirBadLockLevel).arg("4")},
-        {{"lock", "-P", "x", "-p", "atmega8", "write", "0xFCC"},
-         str(S::ZirBadByte).arg("lock", "0xFCC")},
+        // A lone digit is an AT89S level, not a byte: the ATmega8 takes the whole byte.
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "0xFCC"}, badLockByte("0xFCC")},
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "3"}, badLockByte("3")},
+        {{"lock", "-P", "x", "-p", "atmega8", "write", "252"}, badLockByte("252")},
+        {{"fuse", "-P", "x", "-p", "atmega8", "write", "3", "D9"},
+         str(S::ZirBadByte).arg("fuse", "3")},
+        {{"fuse", "-P", "x", "-p", "s8253", "write", "5"}, str(S::ZirBadByte).arg("fuse", "5")},
         {{"lock", "-P", "x", "-p", "atmega8", "--force", "write", "0xFC"},
          str(S::ZirOptionNotHere).arg("lock", "--force")},
         {{"lock", "-P", "x", "-p", "atmega8", "erase"},
@@ -206,7 +158,8 @@ TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
          "respondeu.\n",
          ""},
         // An AT89S8252 does not decode the ATmega8's instructions: no answer at all.
-        {ChipModel::AT89S8252, "atmega8", 1, "", str(S::CommError) + '\n'},
+        {ChipModel::AT89S8252, "atmega8", 1, "",
+         str(S::CommError) + '\n' + str(S::ZirNoAnswerHint).arg("ATMEGA8/85X5") + '\n'},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.chip);
@@ -223,12 +176,19 @@ TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
 TEST(ZirErase, erasesAndSaysSo)
 {
     ZirBench b(ChipModel::AT89S8253);
-    b.chip.flash().fill('\x12');
-    const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s8253"});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, str(S::MemoryErased) + '\n');
-    EXPECT_EQ(run.err, QString());
-    EXPECT_EQ(b.chip.flash(), QByteArray(12288, '\xFF'));
+    // Also when a Ctrl-C comes while the lines are released, after the erase has gone out:
+    // the chip has taken it.
+    for (bool signalAfterTheErase : {false, true}) {
+        SCOPED_TRACE(signalAfterTheErase);
+        b.chip.flash().fill('\x12');
+        b.signalAfter = signalAfterTheErase ? b.calls - 1 : 0; // the first run counts them
+        b.calls = 0;
+        const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s8253"});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out, str(S::MemoryErased) + '\n');
+        EXPECT_EQ(run.err, QString());
+        EXPECT_EQ(b.chip.flash(), QByteArray(12288, '\xFF'));
+    }
 }
 
 TEST(ZirProgram, programsVerifiesAndReadsBackTheSameBytes)
@@ -240,8 +200,16 @@ TEST(ZirProgram, programsVerifiesAndReadsBackTheSameBytes)
     ZirResult run = b.zir({"program", "-P", "sim", "-p", "atmega8", b.file("in.bin")});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, str(S::Done) + '\n');
-    EXPECT_EQ(run.err, QString()); // not a terminal: nothing but the result
+    // Not a terminal: no progress, only the result and the one line that sums it up.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^700 bytes gravados, 700 verificados, "
+                                                  "[0-9]+,[0-9] s\n$"))
+                    .match(run.err)
+                    .hasMatch())
+        << run.err.toStdString();
     EXPECT_EQ(b.chip.flash().left(700), image);
+
+    run = b.zir({"program", "-P", "sim", "-p", "atmega8", "--mode", "rapida", b.file("in.bin")});
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("700 bytes gravados, 15 verificados, ")));
 
     run = b.zir({"program", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file("in.bin")});
     EXPECT_EQ(run.exitCode, 1);
@@ -275,6 +243,113 @@ TEST(ZirProgram, aCellThatWillNotProgramIsNamedWithBothBytesAndExitsThree)
     EXPECT_TRUE(b.rts);
 }
 
+// Each HEX name, --format over the name, and "-" by --format or else by content.
+TEST(ZirProgram, readsEachFileInItsFormat)
+{
+    const QByteArray image = randomBytes(300, 11);
+    const QByteArray hexText = hexTextFromBinary(image);
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        QStringList options;
+        bool fromStdin;
+        QByteArray programmed;
+    } cases[] = {
+        {"a.hex", hexText, {}, false, image},
+        {"a.IHX", hexText, {}, false, image},
+        {"a.ihex", hexText, {}, false, image},
+        {"a.hx", hexText, {}, false, image},
+        {"a.eep", hexText, {}, false, image},
+        {"a.bin", image, {}, false, image},
+        {"a.bin", hexText, {"--format", "hex"}, false, image},
+        {"a.bin", hexText, {"-f", "bin"}, false, hexText},
+        {"a.hex", image, {"--format=bin"}, false, image},
+        {"stdin", hexText, {}, true, image},
+        {"stdin", image, {}, true, image},
+        {"stdin", hexText, {"-f", "bin"}, true, hexText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ' ' + c.options.join(' ').toStdString());
+        ZirBench b(ChipModel::AT89S8253);
+        writeTestFile(b.file(c.name), c.content);
+        const QStringList arguments = QStringList{"program", "-P", "sim", "-p", "s8253"} +
+                                      c.options + QStringList{c.fromStdin ? "-" : b.file(c.name)};
+        const ZirResult run = c.fromStdin
+                                  ? withStdinFrom(b.file(c.name), [&] { return b.zir(arguments); })
+                                  : b.zir(arguments);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(b.chip.flash().left(c.programmed.size()), c.programmed);
+        EXPECT_EQ(quint8(b.chip.flash()[c.programmed.size()]), 0xFF);
+    }
+}
+
+// A HEX file that stores nothing is refused as an empty one is, with the chip untouched.
+TEST(ZirProgram, aFileThatStoresNoByteIsRefused)
+{
+    for (const char *name : {"empty.bin", "end.hex"}) {
+        SCOPED_TRACE(name);
+        ZirBench b(ChipModel::AT89S52);
+        writeTestFile(b.file(name), QByteArray(name) == "end.hex" ? ":00000001FF\r\n" : "");
+        ZirResult run = b.zir({"program", "-P", "sim", "-p", "s52", b.file(name)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, str(S::NothingToProgram) + '\n');
+        run = b.zir({"compare", "-P", "sim", "-p", "s52", b.file(name)});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, str(S::NothingToCompare) + '\n');
+        EXPECT_EQ(b.chip.decoded(ChipOp::Enable), 0);
+    }
+}
+
+TEST(ZirRead, writesIntelHexForAHexNameOrFormatAndBinaryOtherwise)
+{
+    ZirBench b(ChipModel::ATmega8);
+    b.chip.eeprom() = randomBytes(512, 12);
+    const struct
+    {
+        const char *name;
+        QStringList options;
+        bool hex;
+    } cases[] = {
+        {"out.hex", {}, true},
+        {"out.eep", {}, true},
+        {"out.bin", {}, false},
+        {"out.bin", {"--format", "hex"}, true},
+        {"out.hex", {"-f", "bin"}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ' ' + c.options.join(' ').toStdString());
+        const ZirResult run = b.zir(
+            QStringList{"read", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file(c.name)} +
+            c.options);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(c.hex ? binaryFromHexFile(b.file(c.name)) : readTestFile(b.file(c.name)),
+                  b.chip.eeprom());
+    }
+}
+
+// Ctrl-C keeps the promise of the help: a regular file appears whole or stays as it was.
+TEST(ZirRead, anInterruptedReadLeavesTheOutputFileAsItWas)
+{
+    for (const char *name : {"old.bin", "old.hex", "new.bin"}) {
+        SCOPED_TRACE(name);
+        ZirBench b(ChipModel::ATmega8);
+        const bool existed = QByteArray(name).startsWith("old");
+        if (existed)
+            writeTestFile(b.file(name), "a good old file");
+        b.signalAfter = 30000; // in the middle of the flash
+
+        const ZirResult run = b.zir({"read", "-P", "sim", "-p", "atmega8", b.file(name)});
+
+        EXPECT_EQ(run.exitCode, 130);
+        EXPECT_EQ(run.err, str(S::ZirInterrupted) + '\n');
+        EXPECT_EQ(readTestFile(b.file(name)), existed ? "a good old file" : "<missing>");
+        EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), existed);
+        EXPECT_FALSE(b.dtr);
+        EXPECT_TRUE(b.rts);
+    }
+}
+
 TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
 {
     ZirBench b(ChipModel::AT89S8253);
@@ -293,6 +368,11 @@ TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
     run = b.zir({"compare", "-P", "sim", "-p", "s8253", "-m", "eeprom", b.file("other.bin")});
     EXPECT_EQ(run.exitCode, 3);
     QString expected = "12 bytes diferentes\n" + str(S::ZirDifferencesHeading) + '\n';
+    int zeros = 0, ones = 0; // each planted byte has every bit wrong
+    for (int i = 0; i < 12; ++i) {
+        zeros += qPopulationCount(quint8(image[10 * i + 1]));
+        ones += qPopulationCount(quint8(~image[10 * i + 1]));
+    }
     for (int i = 0; i < 10; ++i) {
         const int at = 10 * i + 1;
         expected += QStringLiteral("0x%1    %2       %3\n")
@@ -302,6 +382,7 @@ TEST(ZirCompare, countsTheDifferencesAndListsTheFirstTen)
                         .toUpper()
                         .replace("0X", "0x");
     }
+    expected += str(S::ZirBitsReport).arg(zeros).arg(ones) + '\n';
     EXPECT_EQ(run.out, expected);
     EXPECT_EQ(run.err, str(S::FileHasDifferences) + '\n');
 
@@ -334,6 +415,65 @@ TEST(ZirInterrupt, endsTheRunReleasesTheLinesClaimsNothingAndExits130)
     struct sigaction now = {};
     sigaction(SIGINT, nullptr, &now);
     EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(ZirInterrupt, eachStopSignalEndsTheRunCleanlyWithItsOwnCode)
+{
+    const struct
+    {
+        int signal;
+        int exitCode;
+        QString err;
+    } cases[] = {
+        {SIGINT, 130, str(S::ZirInterrupted) + '\n'},
+        {SIGTERM, 143, str(S::ZirInterrupted) + '\n'},
+        {SIGHUP, 129, str(S::ZirInterrupted) + '\n'},
+        // The reader of the output has gone: nobody is left to tell.
+        {SIGPIPE, 141, QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        ZirBench b(ChipModel::ATmega8);
+        writeTestFile(b.file("out.bin"), "old");
+        b.signalAfter = 3000; // in the middle of the reading
+        b.signalNumber = c.signal;
+
+        const ZirResult run =
+            b.zir({"read", "-P", "sim", "-p", "atmega8", "-m", "eeprom", b.file("out.bin")});
+
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out, QString());
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_FALSE(b.dtr);
+        EXPECT_TRUE(b.rts);
+        EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("out.bin")});
+    }
+}
+
+TEST(ZirInputFiles, whatIsNoFileIsCalledWhatItIs)
+{
+    ZirBench b(ChipModel::AT89S52);
+    ASSERT_TRUE(QDir(b.dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(b.file("pipe")).constData(), 0600), 0);
+    const struct
+    {
+        QString name;
+        S text;
+    } cases[] = {
+        {b.file("folder"), S::ZirIsAFolder},
+        {b.file("pipe"), S::ZirNotARegularFile},
+        {QStringLiteral("/dev/null"), S::ZirNotARegularFile},
+        {b.file("none.bin"), S::ZirNoSuchFile},
+    };
+    for (const auto &c : cases) {
+        for (const char *verb : {"program", "compare"}) {
+            const ZirResult run = b.zir({verb, "-P", "sim", "-p", "s52", c.name});
+            EXPECT_EQ(run.exitCode, 1) << verb;
+            EXPECT_EQ(run.err, str(c.text).arg(QLatin1String(verb), c.name) + '\n');
+        }
+    }
+    EXPECT_TRUE(b.openedNames.isEmpty()); // refused before the port
 }
 
 TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)
@@ -379,9 +519,10 @@ TEST(ZirLockAndFuse, readAndWriteTheBytesInHexWithTheProgrammedBitsNamed)
     EXPECT_EQ(b.chip.fuseLow(), 0xE4);
     EXPECT_EQ(b.chip.fuseHigh(), 0xC9);
 
-    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0xFC"});
+    run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "write", "0b11111100"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(b.chip.lockBits() & 0x3F, 0x3C);
+    EXPECT_EQ(run.out, str(S::LockWritten) + "\nLock: 0xFC (programados: LB2 LB1)\n");
     run = b.zir({"lock", "-P", "sim", "-p", "atmega8", "read"});
     EXPECT_EQ(run.out, "Lock: 0xFC (programados: LB2 LB1)\n");
 
@@ -413,8 +554,11 @@ TEST(ZirLockAndFuse, theAt89sChipsTakeALockLevelAndTheAt89s8253ItsUserFuses)
     ZirBench s52(ChipModel::AT89S52);
     ZirResult run = s52.zir({"lock", "-P", "sim", "-p", "s52", "write", "3"});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out, str(S::LockWritten) + '\n');
+    EXPECT_EQ(run.out, str(S::LockWritten) + "\nLock bits programados: LB1 LB2 LB3\n");
     EXPECT_EQ(s52.chip.lockBits() & 0x07, 0x00);
+    ZirBench s8252(ChipModel::AT89S8252);
+    run = s8252.zir({"lock", "-P", "sim", "-p", "s8252", "write", "1"});
+    EXPECT_EQ(run.out, str(S::LockWritten) + "\nLock bits programados: LB1\n");
 
     ZirBench s8253(ChipModel::AT89S8253);
     run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "write", "0x05"});

@@ -51,9 +51,9 @@ TEST(ZirStreams, NeitherVerbOverwritesItsInput)
         const Piped run = runZirProgram({same == hex ? "hex2bin" : "bin2hex", same,
                                          dir.filePath("./") + QFileInfo(same).fileName()});
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(QString::fromUtf8(run.err), "Cannot create file \"" + dir.filePath("./") +
-                                                  QFileInfo(same).fileName() +
-                                                  "\". It is the input file.\n");
+        EXPECT_EQ(QString::fromUtf8(run.err), "Não foi possível criar o arquivo \"" +
+                                                  dir.filePath("./") + QFileInfo(same).fileName() +
+                                                  "\": é o próprio arquivo de entrada\n");
     }
     EXPECT_EQ(readTestFile(hex), QByteArray(":0100000042BD\r\n:00000001FF\r\n"));
     EXPECT_EQ(readTestFile(bin), QByteArray("abc"));

@@ -99,7 +99,8 @@ TEST(Zir, ErrorsGoToStandardErrorWithNoOutputLeft)
         {{"hex2bin", dir.filePath("bad.hex"), dir.filePath("out")},
          "Checksum error in .HEX file\n\n CB <> CC\n"},
         {{"hex2bin", dir.filePath("none.hex"), dir.filePath("out")},
-         "Cannot open file \"" + dir.filePath("none.hex") + "\". No such file or directory\n"},
+         "Não foi possível abrir o arquivo \"" + dir.filePath("none.hex") +
+             "\": arquivo ou pasta inexistente\n"},
         {{"bin2hex", dir.filePath("big.bin"), dir.filePath("out")},
          str(S::BinTooLargeForHex).arg(dir.filePath("big.bin")).arg(65537) + "\n"},
     };

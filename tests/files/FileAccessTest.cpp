@@ -6,9 +6,12 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -67,7 +70,9 @@ TEST(SafeWrite, AWriteThatFailsMidwayKeepsTheOldFileWhole)
             FileSizeLimit limit(4096);
             error = errorOf([&] { writeWholeFile(name, large); });
         }
-        EXPECT_EQ(error, ("Write error on file \"" + name + "\". File too large").toStdString())
+        EXPECT_EQ(
+            error,
+            ("Erro ao escrever o arquivo \"" + name + "\": arquivo grande demais").toStdString())
             << c.what;
         EXPECT_EQ(readTestFile(name), old) << c.what;
         EXPECT_EQ(filesIn(dir), before) << c.what << ": no temporary file left";
@@ -143,9 +148,11 @@ TEST(SafeWrite, DevicesAndPipesAreWrittenDirectly)
         // Checked first: a regression would otherwise replace the system's device.
         ASSERT_EQ(OutputFile(device).mode(), Mode::Direct) << device;
         const std::string error = errorOf([&] { writeWholeFile(device, "data"); });
-        EXPECT_EQ(error, device == QLatin1String("/dev/full")
-                             ? "Write error on file \"/dev/full\". No space left on device"
-                             : "<no error>");
+        EXPECT_EQ(
+            error,
+            device == QLatin1String("/dev/full")
+                ? "Erro ao escrever o arquivo \"/dev/full\": não há espaço livre no dispositivo"
+                : "<no error>");
         EXPECT_TRUE(S_ISCHR(statOf(device).st_mode)) << device << " is still a device";
     }
 
@@ -175,15 +182,16 @@ TEST(SafeWrite, RefusalsCarryTheSystemsText)
         const char *detail;
         bool rootOverrides;
     } cases[] = {
-        {dir.filePath("folder"), "Is a directory", false},
-        {dir.filePath("no/such/folder/out.bin"), "No such file or directory", false},
-        {dir.filePath("locked.bin"), "Permission denied", true},
+        {dir.filePath("folder"), "é uma pasta", false},
+        {dir.filePath("no/such/folder/out.bin"), "arquivo ou pasta inexistente", false},
+        {dir.filePath("locked.bin"), "permissão negada", true},
     };
     for (const auto &c : cases) {
         if (c.rootOverrides && ::geteuid() == 0)
             continue;
-        EXPECT_EQ(errorOf([&] { writeWholeFile(c.name, "x"); }),
-                  ("Cannot create file \"" + c.name + "\". " + c.detail).toStdString());
+        EXPECT_EQ(
+            errorOf([&] { writeWholeFile(c.name, "x"); }),
+            ("Não foi possível criar o arquivo \"" + c.name + "\": " + c.detail).toStdString());
     }
     if (::geteuid() != 0) {
         EXPECT_EQ(readTestFile(dir.filePath("locked.bin")), QByteArray("keep"));
@@ -243,21 +251,141 @@ TEST(WholeRead, ReadsToTheEndOrRefusesWhatIsTooLarge)
     } cases[] = {
         {dir.filePath("small.hex"), kMaxReadableSize, ":00000001FF\r\n"},
         {dir.filePath("small.hex"), 13, ":00000001FF\r\n"},
-        {dir.filePath("small.hex"), 12, "Read error on file \"%1\". It holds more than 12 bytes."},
+        {dir.filePath("small.hex"), 12, "Erro ao ler o arquivo \"%1\": tem mais de 12 bytes"},
         {dir.filePath("huge.hex"), kMaxReadableSize,
-         "Read error on file \"%1\". It holds more than 10000000 bytes."},
-        {"/dev/zero", kMaxReadableSize,
-         "Read error on file \"%1\". It holds more than 10000000 bytes."},
-        {dir.path(), kMaxReadableSize, "Read error on file \"%1\". Is a directory"},
+         "Erro ao ler o arquivo \"%1\": tem mais de 10000000 bytes"},
+        {"/dev/zero", kMaxReadableSize, "Erro ao ler o arquivo \"%1\": tem mais de 10000000 bytes"},
+        {dir.path(), kMaxReadableSize, "Erro ao ler o arquivo \"%1\": é uma pasta"},
         {dir.filePath("none.hex"), kMaxReadableSize,
-         "Cannot open file \"%1\". No such file or directory"},
+         "Não foi possível abrir o arquivo \"%1\": arquivo ou pasta inexistente"},
     };
     for (const auto &c : cases) {
         std::string data;
         const std::string error =
             errorOf([&] { data = readWholeFile(c.name, c.limit).toStdString(); });
         EXPECT_EQ(error == "<no error>" ? data : error,
-                  QString::fromLatin1(c.result).arg(c.name).toStdString());
+                  QString::fromUtf8(c.result).arg(c.name).toStdString());
+    }
+}
+
+TEST(SafeWrite, NamesOfOpenDescriptorsAreWrittenAsTheStreamsTheyAre)
+{
+    QTemporaryDir dir;
+    const QString shared = dir.filePath("log.txt");
+    writeTestFile(shared, "start\n");
+    // Opened for appending, as the shell's ">>" opens it.
+    const int fd = ::open(QFile::encodeName(shared).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 3);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/fd/%1").arg(fd), dir.filePath("link")));
+    const QString names[] = {
+        QStringLiteral("/dev/fd/%1").arg(fd),
+        QStringLiteral("/proc/self/fd/%1").arg(fd),
+        QStringLiteral("/proc/%1/fd/%2").arg(::getpid()).arg(fd),
+        dir.filePath("link"),
+    };
+    QByteArray expected("start\n");
+    for (const QString &name : names) {
+        EXPECT_EQ(namedDescriptor(name), fd) << name.toStdString();
+        writeWholeFile(name, name.toUtf8() + '\n');
+        expected += name.toUtf8() + '\n';
+    }
+    EXPECT_EQ(filesIn(dir), QStringList({"link", "log.txt"}));
+    ::close(fd);
+    EXPECT_EQ(readTestFile(shared), expected) << "appended through, never replaced";
+
+    // The standard streams by their names; a closed descriptor and plain files are no streams.
+    EXPECT_EQ(namedDescriptor(QStringLiteral("/dev/stdout")), STDOUT_FILENO);
+    EXPECT_EQ(namedDescriptor(QStringLiteral("/dev/stderr")), STDERR_FILENO);
+    EXPECT_EQ(namedDescriptor(QStringLiteral("/dev/fd/%1").arg(fd)), -1);
+    EXPECT_EQ(namedDescriptor(shared), -1);
+    EXPECT_EQ(namedDescriptor(QStringLiteral("-")), -1);
+}
+
+TEST(SameFile, IsOneDeviceAndInodeWhateverTheNames)
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("in.hex");
+    writeTestFile(in, ":00000001FF\r\n");
+    writeTestFile(dir.filePath("other.hex"), ":00000001FF\r\n");
+    ASSERT_EQ(::link(QFile::encodeName(in).constData(),
+                     QFile::encodeName(dir.filePath("hard.bin")).constData()),
+              0);
+    ASSERT_TRUE(QFile::link(in, dir.filePath("soft.bin")));
+    const struct
+    {
+        QString other;
+        bool same;
+    } cases[] = {
+        {dir.filePath("hard.bin"), true},
+        {dir.filePath("soft.bin"), true},
+        {dir.filePath("./in.hex"), true},
+        {dir.filePath("other.hex"), false}, // same contents, another file
+        {dir.filePath("none.bin"), false},
+        {QStringLiteral("-"), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(sameExistingFile(in, c.other), c.same) << c.other.toStdString();
+        EXPECT_EQ(sameExistingFile(c.other, in), c.same) << c.other.toStdString();
+    }
+    // Only files can be overwritten by their own conversion; devices are no inputs to guard.
+    EXPECT_FALSE(sameExistingFile(QStringLiteral("/dev/null"), QStringLiteral("/dev/null")));
+}
+
+// Runs `write` as another user (uid 54321, primary group 54321, also in `groups`) in a child
+// process; its exit code, 0 when write threw nothing.
+int asAnotherUser(const std::vector<gid_t> &groups, const std::function<void()> &write)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(54321) != 0 ||
+            ::setuid(54321) != 0)
+            ::_exit(90);
+        try {
+            write();
+        } catch (...) {
+            ::_exit(91);
+        }
+        ::_exit(0);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SafeWrite, AFileWhoseOwnerOrGroupCannotBeKeptIsRewrittenInPlace)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "taking another user's identity needs root";
+    const struct
+    {
+        const char *what;
+        uid_t owner;
+        gid_t group;
+        std::vector<gid_t> writersGroups;
+    } cases[] = {
+        {"another user's file, writable by a group the writer is in", 1, 777, {777}},
+        {"the writer's own file, of a group the writer is not in", 54321, 777, {}},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
+        const QString name = dir.filePath("shared.bin");
+        writeTestFile(name, "old contents, longer");
+        const QByteArray native = QFile::encodeName(name);
+        ASSERT_EQ(::chown(native.constData(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(native.constData(), 0664), 0);
+        const ino_t inode = statOf(name).st_ino;
+
+        EXPECT_EQ(asAnotherUser(c.writersGroups, [&] { writeWholeFile(name, "new"); }), 0)
+            << c.what;
+
+        const struct stat after = statOf(name);
+        EXPECT_EQ(readTestFile(name), QByteArray("new")) << c.what;
+        EXPECT_EQ(after.st_uid, c.owner) << c.what;
+        EXPECT_EQ(after.st_gid, c.group) << c.what;
+        EXPECT_EQ(after.st_mode & 07777, 0664u) << c.what;
+        EXPECT_EQ(after.st_ino, inode) << c.what;
+        EXPECT_EQ(filesIn(dir), QStringList{"shared.bin"}) << c.what;
     }
 }
 

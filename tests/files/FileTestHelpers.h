@@ -74,6 +74,7 @@ constexpr ToolchainFixture kToolchainFixtures[] = {
     {"blink_atmega8_len32.hex", "blink_atmega8.objcopy.bin"},
     {"blink_atmega8_len255.hex", "blink_atmega8.objcopy.bin"},
     {"blink_atmega8.srec_cat.hex", "blink_atmega8.objcopy.bin"},
+    {"blink_atmega8.srec_cat_default.hex", "blink_atmega8.objcopy.bin"},
 };
 
 inline QByteArray randomBytes(int size, unsigned seed)

@@ -111,6 +111,12 @@ TEST(BinToHex, RefusesWhatSixteenBitHexCannotAddress)
                "\" tem 65537 bytes: mais de 65536 não cabem num arquivo HEX de 16 bits")
                   .toStdString());
     EXPECT_FALSE(QFile::exists(dir.filePath("out.hex")));
+
+    // A stream has no size to name: the limit it passed is named instead.
+    EXPECT_EQ(errorOf([&] { convertBinToHex("/dev/zero", dir.filePath("out.hex")); }),
+              "O arquivo \"/dev/zero\" passa de 65536 bytes: mais do que isso não cabe num "
+              "arquivo HEX de 16 bits");
+    EXPECT_FALSE(QFile::exists(dir.filePath("out.hex")));
 }
 
 TEST(BinToHex, NeverOverwritesItsInput)
@@ -120,8 +126,10 @@ TEST(BinToHex, NeverOverwritesItsInput)
     writeTestFile(in, "abc");
     ASSERT_TRUE(QFile::link(in, dir.filePath("alias.hex")));
     for (const QString &out : {in, dir.filePath("./same.bin"), dir.filePath("alias.hex")}) {
-        EXPECT_EQ(errorOf([&] { convertBinToHex(in, out); }),
-                  ("Cannot create file \"" + out + "\". It is the input file.").toStdString());
+        EXPECT_EQ(
+            errorOf([&] { convertBinToHex(in, out); }),
+            ("Não foi possível criar o arquivo \"" + out + "\": é o próprio arquivo de entrada")
+                .toStdString());
         EXPECT_EQ(readTestFile(in), QByteArray("abc"));
     }
 }
@@ -169,7 +177,7 @@ TEST(Conversion, AFailedWriteLeavesTheOldOutputWhole)
     writeTestFile(dir.filePath("good.hex"), ":00000001FF\r\n");
     EXPECT_EQ(errorOf([&] {
                   convertHexToBin(dir.filePath("good.hex"), nowhere);
-              }).rfind(("Cannot create file \"" + nowhere + "\"").toStdString(), 0),
+              }).rfind(("Não foi possível criar o arquivo \"" + nowhere + "\"").toStdString(), 0),
               0u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3) << "no temporary left behind";
 }

@@ -51,10 +51,27 @@ TEST(HexFileReader, RejectsMalformedTextWithItsMessage)
         {"lowercase end checksum", ":00000001ff", 0x100, "Invalid end of file in .HEX"},
         {"blank after end", ":00000001FF ", 0x100, "Invalid end of file in .HEX"},
         {"end with wrong checksum", ":00000001FE", 0x100, "Invalid end of file in .HEX"},
-        {"type 03", ":0400000300000000F9", 0x100, "Invalid/unsupported block in.HEX file"},
-        {"type 04", ":020000040000FA", 0x100, "Invalid/unsupported block in.HEX file"},
-        {"type 05", ":0400000500000000F7", 0x100, "Invalid/unsupported block in.HEX file"},
+        {"type 06", ":0000000600FA", 0x100, "Invalid/unsupported block in.HEX file"},
         {"lowercase type", ":0000000a", 0x100, "Invalid/unsupported block in.HEX file"},
+        // Extended linear address records: the upper address is named where it leads outside.
+        {"type 04 of 1 before data", ":020000040001F9\n:0100000042BD", 0xFFFE,
+         "Line 2 of .HEX file puts data at address 10000: this program handles only addresses "
+         "below FFFE"},
+        {"AVR EEPROM section", ":02000004008179\n:0100000042BD", 0xFFFE,
+         "Line 2 of .HEX file puts data at address 810000: this program handles only addresses "
+         "below FFFE. Data at 810000 and above is an AVR EEPROM section: make the flash file "
+         "with avr-objcopy -R .eeprom (or -j .text -j .data) and the EEPROM file with "
+         "avr-objcopy -j .eeprom --change-section-lma .eeprom=0"},
+        {"type 04 with a wrong checksum", ":020000040000FB", 0x100, "FA <> FB"},
+        {"type 04 with bad digits", ":0200000400G0FA", 0x100,
+         "Bad hex digits in the address record on line 1 of .HEX file"},
+        {"type 04 with another count", ":0400000400000000F8", 0x100,
+         "Invalid byte count on line 1 of .HEX file"},
+        {"type 04 one short", ":020000040000F", 0x100,
+         "Line 1 of .HEX file is too short for its record"},
+        // A segment record of bad digits that sends data outside says so, not "address -1110".
+        {"type 02 with bad digits", ":02000002ZZZZ00\n:0100000042BD", 0xFFFE,
+         "Bad hex digits in the address record on line 1 of .HEX file"},
         {"wrong checksum", ":03000000020030CC", 0x100, "CB <> CC"},
         {"lowercase checksum", ":03000000020030cb", 0x100, "CB <> cb"},
         {"lowercase data byte", ":01000000ab54", 0x100, "10 <> 54"},
@@ -142,6 +159,26 @@ TEST(HexFileReader, StoresRecordsAsTheTextSays)
          ":FFFFFF020000\n:010005007783",
          0x10,
          {{5, 0x77}}},
+        {"type 04 of 0, as srec_cat begins",
+         ":020000040000FA\n:0100050077830000",
+         0x10,
+         {{5, 0x77}}},
+        {"type 04 of 1 moves data to 0x10000",
+         ":020000040001F9\n:010005007783",
+         0x10010,
+         {{0x10005, 0x77}}},
+        {"a type 04 record replaces a segment base",
+         ":020000021000EC\n:020000040000FA\n:010005007783",
+         0x10,
+         {{5, 0x77}}},
+        {"start addresses carry no data",
+         ":0400000300000000F9\n:0400000500000000F7\n:010005007783",
+         0x10,
+         {{5, 0x77}}},
+        {"bad segment digits that land inside read as before",
+         ":020000021Z00D3\n:010005007783",
+         0xF010,
+         {{0xF005, 0x77}}},
         {"empty text", "", 0x10, {}},
         {"a second text clears what the first stored",
          ":0100020033CA",
@@ -476,11 +513,12 @@ TEST(HexFileFiles, MissingOrUnwritableFilesNameTheFile)
     THexFile hex;
     const QString missing = dir.filePath("missing.hex");
     EXPECT_EQ(errorOf([&] { hex.LoadFromFile(missing); }),
-              ("Cannot open file \"" + missing + "\". No such file or directory").toStdString());
+              ("Não foi possível abrir o arquivo \"" + missing + "\": arquivo ou pasta inexistente")
+                  .toStdString());
     const QString nowhere = dir.filePath("no/such/dir/out.hex");
     EXPECT_NE(errorOf([&] {
                   hex.SaveToFile(nowhere);
-              }).find(("Cannot create file \"" + nowhere + "\"").toStdString()),
+              }).find(("Não foi possível criar o arquivo \"" + nowhere + "\"").toStdString()),
               std::string::npos);
 }
 

@@ -3,7 +3,10 @@
 #include "tests/files/FileTestHelpers.h"
 #include "tests/support/FakeWindow.h"
 
+#include "resources/StringTable.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -79,32 +82,111 @@ TEST(ProgramImage, FilesOverTenMillionBytesAreRefusedWithABox)
     EXPECT_EQ(window.boxes.size(), 2u) << "the limit holds for .hex too";
 }
 
-TEST(ProgramImage, ExtensionChoosesTheFormat)
+// A HEX name is read as HEX; any other name holding HEX text makes the window ask, and the
+// answer decides; a binary name holding anything else is binary without a question.
+TEST(ProgramImage, TheNameChoosesTheFormatAndHexTextUnderABinaryNameIsAskedAbout)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("dir.hex"));
     const QByteArray hexText = ":0100000042BD\r\n:00000001FF\r\n";
+    enum Read { AsHex, AsBinary, Declined };
     const struct
     {
         const char *name;
-        bool readAsHex;
-    } cases[] = {{"a.hex", true},  {"b.HEX", true},      {"c.Hex", true},
-                 {".hex", true},   {"d.hex.bin", false}, {"noextension", false},
-                 {"e.bin", false}, {"f.txt", false},     {"dir.hex/inside", false},
-                 {"g.hexx", false}};
+        QByteArray content;
+        bool asked;
+        int answer; // the box's answer, when asked
+        Read read;
+    } cases[] = {
+        {"a.hex", hexText, false, 0, AsHex},
+        {"b.HEX", hexText, false, 0, AsHex},
+        {"c.Hex", hexText, false, 0, AsHex},
+        {".hex", hexText, false, 0, AsHex},
+        {"firmware.ihx", hexText, false, 0, AsHex},
+        {"e.IHEX", hexText, false, 0, AsHex},
+        {"f.hx", hexText, false, 0, AsHex},
+        {"g.eep", hexText, false, 0, AsHex},
+        {"d.hex.bin", hexText, true, WindowSeam::Yes, AsHex},
+        {"noextension", hexText, true, WindowSeam::No, AsBinary},
+        {"e.bin", hexText, true, WindowSeam::Cancel, Declined},
+        {"dir.hex/inside", hexText, true, WindowSeam::Yes, AsHex},
+        {"g.hexx", hexText, true, WindowSeam::No, AsBinary},
+        {"h.bin", "\x02\x00\x30", false, 0, AsBinary},
+        {"i.bin", ":not a record\n", false, 0, AsBinary},
+    };
     for (const auto &c : cases) {
         FakeWindow window;
+        window.boxAnswers = {c.answer};
         const QString name = dir.filePath(c.name);
-        writeTestFile(name, hexText);
+        writeTestFile(name, c.content);
         const Loaded got = load(name, window);
         ASSERT_EQ(got.error, "<no error>") << c.name;
-        if (c.readAsHex) {
+        ASSERT_EQ(window.boxes.size(), c.asked ? 1u : 0u) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(window.boxes[0].title, str(S::TitleAttention));
+            EXPECT_EQ(window.boxes[0].text, str(S::FormatQuestion).arg(QFileInfo(name).fileName()));
+            EXPECT_EQ(window.boxes[0].buttons,
+                      int(WindowSeam::Yes | WindowSeam::No | WindowSeam::Cancel));
+            EXPECT_EQ(window.boxes[0].defaultButton, int(WindowSeam::Yes)) << c.name;
+        }
+        if (c.read == AsHex) {
             EXPECT_EQ(got.length, 1) << c.name;
             EXPECT_EQ(got.image.size(), 0xFFFEu) << c.name;
             EXPECT_EQ(got.image[0], 0x42) << c.name;
+        } else if (c.read == AsBinary) {
+            EXPECT_EQ(asBytes(got.image, got.length), c.content) << c.name;
         } else {
-            EXPECT_EQ(asBytes(got.image, got.length), hexText) << c.name;
+            EXPECT_EQ(got.length, 0) << c.name;
+            EXPECT_EQ(got.image, kUntouched) << c.name;
         }
+    }
+}
+
+// A format given by the caller is neither questioned nor overruled by the name.
+TEST(ProgramImage, AGivenFormatOverridesTheName)
+{
+    QTemporaryDir dir;
+    const QByteArray hexText = ":0100000042BD\n";
+    writeTestFile(dir.filePath("a.bin"), hexText);
+    writeTestFile(dir.filePath("a.hex"), hexText);
+    FakeWindow window;
+    vetorbyte image;
+    ImageLoad got = loadImage(dir.filePath("a.bin"), image, window, FileFormat::Hex);
+    EXPECT_EQ(got.length, 1);
+    EXPECT_EQ(image[0], 0x42);
+    got = loadImage(dir.filePath("a.hex"), image, window, FileFormat::Binary);
+    EXPECT_EQ(got.length, hexText.size());
+    EXPECT_EQ(asBytes(image, got.length), hexText);
+    EXPECT_TRUE(window.boxes.empty());
+}
+
+// The end record alone keeps its loaded length of one 0xFF byte, but is known to hold
+// nothing, as an empty binary file is.
+TEST(ProgramImage, ALoadSaysWhetherTheFileStoresAnyByte)
+{
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+        qint32 length;
+        bool storesData;
+    } cases[] = {
+        {"end.hex", ":00000001FF\r\n", 1, false},
+        {"nothing.hex", "", 1, false},
+        {"empty.bin", "", 0, false},
+        {"one.hex", ":0100000042BD\n", 1, true},
+        {"ff.hex", ":01000000FF00\n", 1, true},
+        {"one.bin", "x", 1, true},
+    };
+    for (const auto &c : cases) {
+        writeTestFile(dir.filePath(c.name), c.content);
+        FakeWindow window;
+        vetorbyte image;
+        const ImageLoad got = loadImage(dir.filePath(c.name), image, window);
+        EXPECT_EQ(got.end, ImageLoad::End::Loaded) << c.name;
+        EXPECT_EQ(got.length, c.length) << c.name;
+        EXPECT_EQ(got.storesData, c.storesData) << c.name;
     }
 }
 
@@ -143,7 +225,7 @@ TEST(ProgramImage, AFaultyFileLeavesTheCallersImageAlone)
         {"top.hex", ":02FFFD000708F3\r\n",
          "Line 1 of .HEX file puts data at address FFFE: this program handles only addresses "
          "below FFFE"},
-        {"type4.hex", ":020000040000FA\r\n", "Invalid/unsupported block in.HEX file"},
+        {"type6.hex", ":0000000600FA\r\n", "Invalid/unsupported block in.HEX file"},
     };
     for (const auto &c : cases) {
         writeTestFile(dir.filePath(c.name), c.text);
@@ -153,9 +235,9 @@ TEST(ProgramImage, AFaultyFileLeavesTheCallersImageAlone)
     }
     for (const char *missing : {"missing.bin", "missing.hex"}) {
         const Loaded got = load(dir.filePath(missing), window);
-        EXPECT_EQ(got.error,
-                  ("Cannot open file \"" + dir.filePath(missing) + "\". No such file or directory")
-                      .toStdString());
+        EXPECT_EQ(got.error, ("Não foi possível abrir o arquivo \"" + dir.filePath(missing) +
+                              "\": arquivo ou pasta inexistente")
+                                 .toStdString());
         EXPECT_EQ(got.image, kUntouched);
     }
     EXPECT_TRUE(window.boxes.empty());
@@ -164,17 +246,32 @@ TEST(ProgramImage, AFaultyFileLeavesTheCallersImageAlone)
 TEST(ProgramImage, ToolchainHexFilesMatchObjcopyAndSrecCat)
 {
     for (const ToolchainFixture &c : kToolchainFixtures) {
-        QTemporaryDir dir; // .ihx is not a .hex extension: copy it under one
-        const QString name = dir.filePath("image.hex");
-        ASSERT_TRUE(QFile::copy(fixture(c.hex), name)) << c.hex;
         FakeWindow window;
-        const Loaded got = load(name, window);
+        const Loaded got = load(fixture(c.hex), window);
+        EXPECT_TRUE(window.boxes.empty()) << c.hex;
         ASSERT_EQ(got.error, "<no error>") << c.hex;
         const QByteArray reference = readTestFile(fixture(c.reference));
         EXPECT_EQ(asBytes(got.image, got.length), reference) << c.hex;
         for (std::size_t i = std::size_t(got.length); i < got.image.size(); ++i)
             ASSERT_EQ(got.image[i], 0xFF) << c.hex << " at " << i;
     }
+}
+
+// avr-objcopy of a whole AVR ELF puts the EEPROM section at 0x810000: refused with the way
+// to make the two files. Left out, the flash alone loads as objcopy's image.
+TEST(ProgramImage, AnAvrEepromSectionIsRefusedWithTheWayToSplitIt)
+{
+    FakeWindow window;
+    const Loaded whole = load(fixture("blink_atmega8_whole.hex"), window);
+    EXPECT_EQ(whole.error,
+              "Line 11 of .HEX file puts data at address 810000: this program handles only "
+              "addresses below FFFE. Data at 810000 and above is an AVR EEPROM section: make the "
+              "flash file with avr-objcopy -R .eeprom (or -j .text -j .data) and the EEPROM file "
+              "with avr-objcopy -j .eeprom --change-section-lma .eeprom=0");
+    EXPECT_EQ(whole.image, kUntouched);
+    const Loaded flash = load(fixture("blink_atmega8.hex"), window);
+    EXPECT_EQ(asBytes(flash.image, flash.length),
+              readTestFile(fixture("blink_atmega8.objcopy.bin")));
 }
 
 TEST(ProgramImage, SegmentRecordsPlaceDataPastTheLoadableImage)

@@ -16,7 +16,9 @@ TEST(SerialPortLines, mapsComNamesAndPassesOthersOn)
         {"COM1", "/dev/ttyS0"},
         {"COM12", "/dev/ttyS11"},
         {"COM0", "COM0"},
-        {"com1", "com1"},
+        // Port names are case-insensitive where COMn comes from.
+        {"com1", "/dev/ttyS0"},
+        {"Com2", "/dev/ttyS1"},
         {"COM1 ", "COM1 "},
         {"ttyUSB0", "ttyUSB0"},
         {"/dev/ttyACM3", "/dev/ttyACM3"},

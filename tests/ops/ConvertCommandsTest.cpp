@@ -150,8 +150,10 @@ TEST(BinToHexCommand, ChoosingTheInputAsOutputLeavesItUntouched)
     ConvertBench bench;
     bench.window.openAnswers = {bench.binIn};
     bench.window.saveAnswers = {bench.binIn};
-    EXPECT_EQ(errorOf([&] { BinToHexCommand(bench.window); }),
-              ("Cannot create file \"" + bench.binIn + "\". It is the input file.").toStdString());
+    EXPECT_EQ(
+        errorOf([&] { BinToHexCommand(bench.window); }),
+        ("Não foi possível criar o arquivo \"" + bench.binIn + "\": é o próprio arquivo de entrada")
+            .toStdString());
     EXPECT_EQ(readTestFile(bench.binIn), QByteArray("\x01\x02\xFF", 3));
 }
 

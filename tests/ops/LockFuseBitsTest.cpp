@@ -242,7 +242,7 @@ TEST(LockFuseBits, aFamilyWithoutTheInstructionsSendsNothing)
         EXPECT_EQ(action(b.link, b.window).end, OpEnd::Stopped);
 
         EXPECT_TRUE(b.lines->calls.empty());
-        EXPECT_EQ(b.window.status[0], str(S::NotForThisChip));
+        EXPECT_EQ(b.window.status[0], str(S::NotForThisChipShort));
     }
 }
 
@@ -273,7 +273,7 @@ TEST(LockFuseBits, aLockedAtmega8KeepsItsFusesAndTheWriteSaysSo)
     const OpResult result = WriteFuseAvr(b.link, b.window);
 
     EXPECT_EQ(result.end, OpEnd::Failed);
-    EXPECT_EQ(b.window.status[0], str(S::FuseNotTaken));
+    EXPECT_EQ(b.window.status[0], str(S::FuseNotTakenShort));
     EXPECT_EQ(b.chip->fuseLow(), 0xE1);
     EXPECT_EQ(b.chip->fuseHigh(), 0xD9);
     ASSERT_EQ(result.mismatches.size(), 2u);
@@ -312,7 +312,7 @@ TEST(LockFuseBits, anAtmega8LockWriteIsReadBack)
         b.chip->setLockBits(0xFE);
         const OpResult result = WriteLockAvr(b.link, b.window);
         EXPECT_EQ(result.end, OpEnd::Failed);
-        EXPECT_EQ(b.window.status[0], str(S::LockNotTaken));
+        EXPECT_EQ(b.window.status[0], str(S::LockNotTakenShort));
         EXPECT_EQ(b.chip->lockBits(), 0xFE);
         ASSERT_EQ(result.mismatches.size(), 1u);
         EXPECT_EQ(result.mismatches[0].expected, 0xFF);
@@ -378,7 +378,7 @@ TEST(LockFuseBits, aPortLostMidwaySaysSoAndLeavesTheBoxes)
 
         EXPECT_EQ(action(b.link, b.window).end, OpEnd::PortLost);
 
-        EXPECT_EQ(b.window.status[0], str(S::PortLost));
+        EXPECT_EQ(b.window.status[0], str(S::PortLostShort));
         EXPECT_EQ(checkedBoxes(b.window), sorted(seeded));
     }
 }

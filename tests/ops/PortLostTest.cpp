@@ -30,7 +30,7 @@ TEST(PortLost, endsTheEraseAndTheConnectionTestWithItsOwnText)
 
         EXPECT_EQ(c.operation(b.host.link, b.window()).end, OpEnd::PortLost);
 
-        EXPECT_EQ(b.window().status[0], str(S::PortLost));
+        EXPECT_EQ(b.window().status[0], str(S::PortLostShort));
         EXPECT_FALSE(b.window().statusHistory0.contains(c.notShown));
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::CommError)));
         // The erase button is never left disabled.

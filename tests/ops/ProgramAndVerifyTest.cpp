@@ -2,6 +2,7 @@
 #include "RunBench.h"
 #include "resources/StringTable.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -297,7 +298,24 @@ TEST(ProgramAndVerify, eachEndLeavesWhatItShould)
         {"file missing", [](RunBench &b) { b.state().pendingFile = b.path("gone.bin"); },
          OpEnd::Stopped, "Pronto", false},
         {"empty file", [](RunBench &b) { b.state().pendingFile = b.writeFile("empty.bin", {}); },
-         OpEnd::Stopped, str(S::NothingToProgram), false},
+         OpEnd::Stopped, str(S::NothingToProgramShort), false},
+        // A HEX file of the end record alone holds no byte: refused as an empty one is.
+        {"HEX that stores nothing",
+         [](RunBench &b) { b.state().pendingFile = b.writeFile("end.hex", ":00000001FF\r\n"); },
+         OpEnd::Stopped, str(S::NothingToProgramShort), false},
+        // After the box, the panel names the cause: the file is large, not empty.
+        {"file too large",
+         [](RunBench &b) {
+             b.state().pendingFile = b.writeFile("big.bin", {});
+             QFile(b.state().pendingFile).resize(10000001);
+         },
+         OpEnd::Stopped, str(S::FileTooLargeShort), false},
+        {"format question cancelled",
+         [](RunBench &b) {
+             b.state().pendingFile = b.writeFile("hex.bin", ":0100000042BD\n");
+             b.window().boxAnswers = {WindowSeam::Cancel};
+         },
+         OpEnd::Stopped, QString(), false},
         {"chip not answering",
          [](RunBench &b) {
              b.state().pendingFile = b.writeFile("a.bin", patternBytes(8));
@@ -321,7 +339,7 @@ TEST(ProgramAndVerify, eachEndLeavesWhatItShould)
              b.failAfter(1000);
              b.state().pendingFile = b.writeFile("a.bin", patternBytes(8));
          },
-         OpEnd::PortLost, str(S::PortLost), false},
+         OpEnd::PortLost, str(S::PortLostShort), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,6 +360,31 @@ TEST(ProgramAndVerify, eachEndLeavesWhatItShould)
         EXPECT_EQ(b.state().timing.writeDelayMs,
                   resetTiming ? b.state().timing.writeDelayRestoreMs : 9);
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::Done)));
+        if (c.end == OpEnd::Stopped) { // refused before the chip is touched
+            EXPECT_EQ(b.chip().decoded(ChipOp::Enable), 0);
+        }
+    }
+}
+
+// A binary name holding HEX text is asked about; each answer is what goes into the chip.
+TEST(ProgramAndVerify, hexTextUnderABinaryNameGoesInAsTheUserAnswers)
+{
+    const QByteArray hexText = ":03000000020030CB\r\n:00000001FF\r\n";
+    const std::pair<int, QByteArray> answers[] = {
+        {WindowSeam::Yes, QByteArray("\x02\x00\x30", 3)},
+        {WindowSeam::No, hexText},
+    };
+    for (const auto &[answer, expected] : answers) {
+        SCOPED_TRACE(answer);
+        RunBench b("s52");
+        b.window().boxAnswers = {answer};
+
+        EXPECT_EQ(program(b, hexText, "firmware.bin").end, OpEnd::Succeeded);
+
+        ASSERT_EQ(b.window().boxes.size(), 1u);
+        EXPECT_EQ(b.window().boxes[0].text, str(S::FormatQuestion).arg("firmware.bin"));
+        EXPECT_EQ(b.memory().left(expected.size()), expected);
+        EXPECT_EQ(quint8(b.memory()[expected.size()]), 0xFF);
     }
 }
 
@@ -422,7 +465,7 @@ TEST(ProgramAndVerify, aPortLostMidwayIsReportedNotVerified)
         const OpResult result = program(b, patternBytes(200));
 
         EXPECT_EQ(result.end, OpEnd::PortLost);
-        EXPECT_EQ(b.window().status[0], str(S::PortLost));
+        EXPECT_EQ(b.window().status[0], str(S::PortLostShort));
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::Done)));
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::WriteFailed)));
     }

@@ -1,8 +1,10 @@
 #include "ops/ReadAndCompare.h"
 #include "RunBench.h"
+#include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -65,6 +67,52 @@ TEST(ReadToFile, aCancelKeepsTheBytesReadSoFar)
 
 // The user's file is replaced only by a complete read: a chip that does not answer, a lost
 // port or a file that cannot be made leave it as it was, and leave nothing beside it.
+// A HEX name (or a HEX format given) gets Intel HEX that reads back as the memory; a cancel
+// keeps the bytes so far in the window's way, and nothing at all in zir's.
+TEST(ReadToFile, writesIntelHexForAHexNameOrFormat)
+{
+    RunBench b("atmega8", true);
+    b.memory() = patternBytes(512, 4);
+    const struct
+    {
+        const char *name;
+        std::optional<FileFormat> format;
+        bool hex;
+    } cases[] = {
+        {"out.hex", std::nullopt, true},        {"out.EEP", std::nullopt, true},
+        {"out.bin", std::nullopt, false},       {"out.bin", FileFormat::Hex, true},
+        {"out.ihx", FileFormat::Binary, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        b.window().saveAnswers = {b.path(c.name)};
+        EXPECT_EQ(ReadToFile(b.host.link, b.window(), {c.format, true}).end, OpEnd::Succeeded);
+        if (c.hex) {
+            EXPECT_EQ(binaryFromHexFile(b.path(c.name)), b.memory());
+            EXPECT_EQ(contents(b.path(c.name)), hexTextFromBinary(b.memory()));
+        } else {
+            EXPECT_EQ(contents(b.path(c.name)), b.memory());
+        }
+    }
+}
+
+TEST(ReadToFile, aCancelKeepsTheOldFileWhenTheFaceAsksForWholeFilesOnly)
+{
+    for (const char *name : {"out.bin", "out.hex"}) {
+        SCOPED_TRACE(name);
+        RunBench b("atmega8", true);
+        b.memory() = patternBytes(512, 5);
+        b.writeFile(name, "the user's old file");
+        b.atEvent(100, [&b] { b.state().cancel = true; });
+        b.window().saveAnswers = {b.path(name)};
+
+        EXPECT_EQ(ReadToFile(b.host.link, b.window(), {std::nullopt, false}).end, OpEnd::Cancelled);
+
+        EXPECT_EQ(contents(b.path(name)), "the user's old file");
+        EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
 TEST(ReadToFile, aFailedReadLeavesTheOldFileWhole)
 {
     const QByteArray old = "the user's old file";
@@ -83,7 +131,7 @@ TEST(ReadToFile, aFailedReadLeavesTheOldFileWhole)
         EXPECT_EQ(readTo(b, out).end, OpEnd::PortLost);
         EXPECT_EQ(contents(out), old);
         EXPECT_EQ(QDir(b.dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
-        EXPECT_EQ(b.window().status[0], str(S::PortLost));
+        EXPECT_EQ(b.window().status[0], str(S::PortLostShort));
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::Done)));
     }
     {
@@ -109,7 +157,7 @@ TEST(ReadToFile, aWriteThatFailsMidwayKeepsTheOldFile)
         readTo(b, out);
         ADD_FAILURE() << "the failed write was not reported";
     } catch (const std::runtime_error &error) {
-        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Write error")))
+        EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Erro ao escrever")))
             << error.what();
     }
     EXPECT_EQ(contents(out), old);
@@ -127,6 +175,8 @@ TEST(ReadToFile, aCancelledDialogTouchesNothing)
 
 TEST(CompareWithFile, reportsIdenticalAndDifferentFiles)
 {
+    // The box carries the application title, which the executable's name gives.
+    QCoreApplication::setApplicationName(QStringLiteral("Pelko"));
     RunBench b("s52");
     b.memory() = patternBytes(4096, 1);
 
@@ -150,7 +200,7 @@ TEST(CompareWithFile, reportsIdenticalAndDifferentFiles)
     EXPECT_EQ(b.window().status[1], QStringLiteral("3 bytes diferentes"));
     ASSERT_EQ(b.window().boxes.size(), 1u);
     EXPECT_EQ(b.window().boxes[0].text, str(S::FileHasDifferences));
-    EXPECT_EQ(b.window().boxes[0].title, str(S::AppTitle));
+    EXPECT_EQ(b.window().boxes[0].title, QStringLiteral("Pelko"));
     EXPECT_EQ(b.window().boxes[0].icon, WindowSeam::Icon::NoIcon);
     EXPECT_EQ(b.window().status[0], str(S::Done));
 }
@@ -170,8 +220,44 @@ TEST(CompareWithFile, comparesOnlyTheFilesLengthAndRefusesOneByteMore)
     EXPECT_EQ(b.window().boxes[0].text, str(S::EepromTooSmall));
     EXPECT_EQ(b.chip().decoded(ChipOp::ReadEeprom), 612);
 
-    EXPECT_EQ(compareWith(b, {}).end, OpEnd::Stopped);
-    EXPECT_EQ(b.window().status[0], str(S::NothingToCompare));
+    const char *const empty[][2] = {{"empty.bin", ""}, {"end.hex", ":00000001FF\r\n"}};
+    for (const auto &[name, text] : empty) {
+        b.window().status[0].clear();
+        EXPECT_EQ(compareWith(b, text, name).end, OpEnd::Stopped) << name;
+        EXPECT_EQ(b.window().status[0], str(S::NothingToCompareShort)) << name;
+    }
+    EXPECT_EQ(b.chip().decoded(ChipOp::Enable), 2);
+}
+
+// Compared as what it is: HEX by name, HEX text under another name as the user answers, and
+// a format the caller gives over both.
+TEST(CompareWithFile, readsTheFileInTheFormatItIsIn)
+{
+    RunBench b("s52");
+    b.memory() = patternBytes(4096, 1);
+    const QByteArray head = b.memory().left(20);
+    const QByteArray hexText = hexTextFromBinary(head);
+    const struct
+    {
+        const char *name;
+        std::optional<FileFormat> format;
+        std::deque<int> answers;
+        OpEnd end;
+    } cases[] = {
+        {"flash.ihx", std::nullopt, {}, OpEnd::Succeeded},
+        {"flash.bin", std::nullopt, {WindowSeam::Yes}, OpEnd::Succeeded},
+        {"flash.bin", std::nullopt, {WindowSeam::No}, OpEnd::Failed},
+        {"flash.bin", FileFormat::Hex, {}, OpEnd::Succeeded},
+        {"flash.hex", FileFormat::Binary, {}, OpEnd::Failed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        b.window().boxes.clear();
+        b.window().boxAnswers = c.answers;
+        b.window().openAnswers = {b.writeFile(c.name, hexText)};
+        EXPECT_EQ(CompareWithFile(b.host.link, b.window(), c.format).end, c.end);
+        EXPECT_EQ(b.window().boxes.size(), c.answers.size() + (c.end == OpEnd::Failed));
+    }
 }
 
 // Bytes never compared are not called identical.
@@ -183,7 +269,7 @@ TEST(CompareWithFile, aCancelSaysHowFarItGot)
 
     EXPECT_EQ(compareWith(b, b.memory().left(300)).end, OpEnd::Cancelled);
 
-    EXPECT_EQ(b.window().status[1], str(S::CompareStopped).arg(40).arg(300));
+    EXPECT_EQ(b.window().status[1], str(S::CompareStoppedShort).arg(40).arg(300));
     EXPECT_EQ(b.window().status[0], str(S::Done));
     EXPECT_FALSE(b.state().cancel);
 }
@@ -193,7 +279,7 @@ TEST(CompareWithFile, aPortLostMidwayIsNoComparison)
     RunBench b("s52");
     b.failAfter(3000);
     EXPECT_EQ(compareWith(b, b.memory().left(300)).end, OpEnd::PortLost);
-    EXPECT_EQ(b.window().status[0], str(S::PortLost));
+    EXPECT_EQ(b.window().status[0], str(S::PortLostShort));
     EXPECT_TRUE(b.window().boxes.empty());
     EXPECT_NE(b.window().status[1], str(S::DataIdentical));
 }

@@ -4,12 +4,18 @@
 
 #include <Okteta/AbstractByteArrayModel>
 #include <Okteta/ByteArrayColumnView>
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -266,4 +272,140 @@ TEST_F(EditHexTest, findsByteSequencesOnwardFromTheCursorAndGoesToAnAddress)
     EXPECT_EQ(editor.view()->cursorPosition(), 7);
     ASSERT_EQ(boxes.seen.size(), 2u);
     EXPECT_EQ(boxes.seen[1].text, str(S::EditorBadAddress).arg(QStringLiteral("7")));
+}
+
+namespace {
+
+void press(QWidget *target, Qt::Key key, const QString &text = {})
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &down);
+}
+
+} // namespace
+
+// Every way of changing the data, tried with "Somente leitura" ticked.
+TEST_F(EditHexTest, readOnlyRefusesTypingUndoRedoPasteAndCut)
+{
+    writeFile(path("a.bin"), "ABCD");
+    editor.showWindow();
+    open(path("a.bin"));
+    edit(0, 'Z');
+    trigger("Desfazer1"); // back to ABCD, with ZBCD to redo
+    edit(1, 'Y');         // AYCD, with AYCD to undo
+    const QByteArray before = editor.data();
+    ASSERT_EQ(before, QByteArray("AYCD"));
+    editor.findChild<QCheckBox *>(QStringLiteral("CheckBox2"))->click();
+    QApplication::clipboard()->setText(QStringLiteral("00112233"));
+    const std::pair<const char *, std::function<void()>> attempts[] = {
+        {"typing", [&] { press(editor.view(), Qt::Key_5, QStringLiteral("5")); }},
+        {"undo", [&] { trigger("Desfazer1"); }},
+        {"redo", [&] { trigger("Refazer1"); }},
+        {"paste", [&] { editor.view()->paste(); }},
+        {"cut",
+         [&] {
+             editor.view()->selectAll(true);
+             editor.view()->cut();
+         }},
+    };
+    for (const auto &[what, attempt] : attempts) {
+        attempt();
+        EXPECT_EQ(editor.data(), before) << what;
+    }
+    EXPECT_FALSE(editor.findChild<QAction *>(QStringLiteral("Desfazer1"))->isEnabled());
+    EXPECT_FALSE(editor.findChild<QAction *>(QStringLiteral("Refazer1"))->isEnabled());
+}
+
+// The Insert key switches the control's mode; the box follows it, and the box switches it.
+TEST_F(EditHexTest, insertModeBoxFollowsTheInsertKeyBothWays)
+{
+    writeFile(path("a.bin"), "AB");
+    editor.showWindow();
+    open(path("a.bin"));
+    auto *insert = editor.findChild<QCheckBox *>(QStringLiteral("CheckBox1"));
+
+    press(editor.view(), Qt::Key_Insert);
+    EXPECT_TRUE(insert->isChecked());
+    press(editor.view(), Qt::Key_4, QStringLiteral("4"));
+    EXPECT_EQ(editor.data().size(), 3) << "typed in insert mode, so the file grows";
+
+    press(editor.view(), Qt::Key_Insert);
+    EXPECT_FALSE(insert->isChecked());
+    insert->click();
+    EXPECT_FALSE(editor.view()->isOverwriteMode());
+}
+
+// Nothing is written when the save fails, and the box says why in the user's language.
+TEST_F(EditHexTest, failedSaveSaysWhyInPortugueseAndLeavesTheFileAlone)
+{
+    const QString folder = path("sub");
+    const QString file = path("sub/a.bin");
+    const struct
+    {
+        const char *what;
+        std::function<void()> spoil; // done to the disk after opening
+        QString reason;
+    } cases[] = {
+        {"folder gone", [&] { QDir(folder).removeRecursively(); },
+         QStringLiteral("arquivo ou pasta inexistente")},
+        {"folder now a file",
+         [&] {
+             QDir(folder).removeRecursively();
+             writeFile(folder, "keep");
+         },
+         QStringLiteral("não é uma pasta")},
+        {"file now a folder",
+         [&] {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         QStringLiteral("é uma pasta")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+        writeFile(file, "old");
+        editor.showWindow();
+        open(file);
+        edit(0, 'n');
+        c.spoil();
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        boxes.seen.clear();
+
+        trigger("Salvar1");
+
+        ASSERT_EQ(boxes.seen.size(), 1u);
+        EXPECT_EQ(boxes.seen[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(
+            boxes.seen[0].text,
+            QStringLiteral("Não foi possível criar o arquivo \"%1\": %2").arg(file, c.reason));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+        EXPECT_TRUE(editor.isModified());
+        EXPECT_EQ(editor.fileName(), file);
+        boxes.answers = {QMessageBox::No};
+        editor.close();
+        boxes.answers.clear();
+        QDir(folder).removeRecursively();
+    }
+}
+
+// As a screen reader and the task bar read it: the file's name, and a mark while unsaved.
+TEST_F(EditHexTest, titleNamesTheFileAndMarksUnsavedEdits)
+{
+    const auto title = [&] {
+        return QAccessible::queryAccessibleInterface(&editor)->text(QAccessible::Name);
+    };
+    EXPECT_EQ(title(), QStringLiteral("Editor HEX"));
+    writeFile(path("prog.bin"), "AB");
+    editor.showWindow();
+    open(path("prog.bin"));
+    EXPECT_EQ(title(), QStringLiteral("prog.bin - Editor HEX"));
+    edit(0, 'Z');
+    EXPECT_EQ(title(), QStringLiteral("prog.bin* - Editor HEX"));
+    boxes.fileNames = {path("copy.bin")};
+    trigger("Salvarcomo1");
+    EXPECT_EQ(title(), QStringLiteral("copy.bin - Editor HEX"));
+    trigger("Sair1");
+    EXPECT_EQ(title(), QStringLiteral("Editor HEX"));
 }

@@ -4,8 +4,10 @@
 #include "windows/UAjuda.h"
 #include "windows/UEndIO.h"
 #include "windows/USplash.h"
+#include "windows/uEditHex.h"
 #include "windows/uEsquema.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -240,4 +242,46 @@ TEST_F(PortDialogTest, refusesToSwitchPortsWhileAnOperationRuns)
     busy = false;
     press("BitBtn1");
     EXPECT_EQ(chosen, QStringList{QStringLiteral("ttyUSB0")});
+}
+
+// Typed key by key as a user types, then Enter: neither the completer nor the list may
+// swap the name for a listed one that differs only in case.
+TEST_F(PortDialogTest, aNameDifferingFromAListedOneInCaseIsKeptAsTyped)
+{
+    ports = QStringList{QStringLiteral("ttyS0"), QStringLiteral("COM1")};
+    for (const QString &typed : {QStringLiteral("ttys0"), QStringLiteral("com1")}) {
+        SCOPED_TRACE(typed.toStdString());
+        chosen.clear();
+        dialog.EndereoIO1Click();
+        for (const QChar c : typed) {
+            QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(combo->lineEdit(), &key);
+        }
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(combo->lineEdit(), &enter);
+        EXPECT_EQ(chosen, QStringList{typed});
+    }
+}
+
+// What a screen reader lists as the program's windows: each with a window role and its title.
+TEST(TopLevelWindows, reachAssistiveToolsAsWindowsNamedByTheirTitles)
+{
+    TFormAjuda help;
+    TForm3 wiring;
+    TSplash splash;
+    TEndIO port(PortChoice{});
+    TFormEditHex editor;
+    const std::pair<QWidget *, QString> windows[] = {
+        {&help, QStringLiteral("Ajuda")},        {&wiring, QStringLiteral("esquema de ligação")},
+        {&splash, str(S::SplashName)},           {&port, QStringLiteral("Selecionar porta serial")},
+        {&editor, QStringLiteral("Editor HEX")},
+    };
+    for (const auto &[window, title] : windows) {
+        SCOPED_TRACE(window->metaObject()->className());
+        QAccessibleInterface *face = QAccessible::queryAccessibleInterface(window);
+        ASSERT_NE(face, nullptr);
+        EXPECT_TRUE(face->role() == QAccessible::Window || face->role() == QAccessible::Dialog)
+            << face->role();
+        EXPECT_EQ(face->text(QAccessible::Name), title);
+    }
 }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "OperationList.h"
+#include "files/FileFormat.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+struct ChipRow;
+struct Part;
+
+// The options a call takes beyond -P, -p and -q.
+enum OptionSet : unsigned {
+    MemoryOption = 1,
+    ModeOption = 2,
+    ForceOption = 4,
+    ListOptions = 8, // -U, -e, -D, -n, -v, -V, -F, -c: an operation list's
+    FormatOption = 16,
+};
+
+// A command line read and checked, before any port is opened: what a run will do.
+struct Plan
+{
+    QString port;
+    const Part *part = nullptr;
+    QString partText; // as the user typed it, for the messages
+    const ChipRow *chip = nullptr;
+    bool eeprom = false;
+    int mode = 0;
+    std::optional<FileFormat> format; // -f: the file's format, instead of its name's
+    bool quiet = false;
+    bool force = false;             // --force: fuse bytes that program RSTDISBL
+    bool overrideSignature = false; // -F
+    bool dryRun = false;            // -n
+    bool verbose = false;           // -v
+    bool erase = false;             // -e
+    bool noAutoErase = false;       // -D
+    QString programmer;             // -c, taken and ignored
+    std::vector<Operation> operations;
+    QStringList arguments; // a verb's words that are not options
+};
+
+// Reads a verb's words (label: the verb) or an operation list's (label empty) into the plan;
+// returns the usage error, or an empty text. `portVariable` stands in for a missing -P.
+QString parsePlan(const QString &label, const QStringList &words, unsigned optionSet,
+                  int argumentCount, const QString &synopsis, const QString &portVariable,
+                  Plan &plan);

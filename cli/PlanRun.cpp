@@ -1,0 +1,506 @@
+#include "PlanRun.h"
+
+#include "BitBoxes.h"
+#include "ChipSession.h"
+#include "Interrupts.h"
+#include "PartNames.h"
+#include "Reports.h"
+#include "Stopwatch.h"
+#include "TerminalWindow.h"
+#include "files/FileAccess.h"
+#include "files/FileFormat.h"
+#include "files/HexBinConversion.h"
+#include "link/Instructions.h"
+#include "link/Link.h"
+#include "link/ProgrammingState.h"
+#include "ops/ChipErase.h"
+#include "ops/ChipTable.h"
+#include "ops/ConnectionTest.h"
+#include "ops/LockFuseBits.h"
+#include "ops/ProgramAndVerify.h"
+#include "ops/ReadAndCompare.h"
+#include "ops/SignatureBytes.h"
+#include "resources/StringTable.h"
+
+#include <QTextStream>
+#include <QtAlgorithms>
+#include <algorithm>
+
+namespace {
+
+using Memory = Operation::Memory;
+using Kind = Operation::Kind;
+using Format = Operation::Format;
+
+constexpr quint8 kResetDisable = 0x80; // RSTDISBL in the ATmega8's fuse high byte
+const QString kLevelList = QStringLiteral("ComboBox1");
+// Programming-mode entry (100 + 70 ms), the erase's 500 ms and the release's 70 ms.
+constexpr double kEraseSeconds = 0.74;
+
+// An output file without a format letter is written as its name says.
+bool isHex(const Operation &operation)
+{
+    return operation.format == Format::IntelHex ||
+           (operation.format == Format::Auto &&
+            chooseOutputFormat(operation.file, std::nullopt) == FileFormat::Hex);
+}
+
+std::optional<FileFormat> givenFormat(const Operation &operation)
+{
+    if (operation.format == Format::IntelHex)
+        return FileFormat::Hex;
+    if (operation.format == Format::Raw)
+        return FileFormat::Binary;
+    return std::nullopt;
+}
+
+// An input file goes by its format letter, else by its name and content; a stored-nothing
+// HEX file loads as empty, as "Gravar" refuses it.
+vetorbyte loadFile(const Operation &operation)
+{
+    const QByteArray content = readWholeFile(operation.file, kMaxReadableSize);
+    const FileFormat format =
+        chooseInputFormat(operation.file, givenFormat(operation), content) == InputFormat::Hex
+            ? FileFormat::Hex
+            : FileFormat::Binary;
+    vetorbyte image;
+    const ImageLoad load = imageFromContent(content, format, image);
+    if (!load.storesData)
+        return {};
+    image.resize(size_t(load.length));
+    return image;
+}
+
+int capacityOf(Memory memory, const ProgrammingState &state)
+{
+    return memory == Memory::Eeprom ? state.eepromCapacity : state.flashCapacity;
+}
+
+bool isFlashOrEeprom(Memory memory)
+{
+    return memory == Memory::Flash || memory == Memory::Eeprom;
+}
+
+// One plan's run on one session: the part check, the one erase, then each operation.
+class PlanRunner
+{
+public:
+    PlanRunner(const Plan &plan, const PlanInputs &inputs, PlanSession &session)
+        : plan_(plan), inputs_(inputs), s_(session), state_(session.link.state())
+    {
+    }
+
+    int run();
+
+private:
+    int checkPart();
+    bool eraseWanted() const;
+    int erase();
+    int runOperation(size_t index);
+    int writeMemory(const Operation &operation, const vetorbyte &image);
+    int readMemory(const Operation &operation);
+    int verifyMemory(const Operation &operation, const vetorbyte &image);
+    int writeByte(const Operation &operation, quint8 value);
+    int readByte(const Operation &operation, quint8 &value);
+    int verifyByte(const Operation &operation, quint8 expected);
+    void select(Memory memory);
+    void announce(const Operation &operation, int bytes);
+    double estimateSeconds(const Operation &operation, int bytes) const;
+    void measureCallCost();
+
+    const Plan &plan_;
+    const PlanInputs &inputs_;
+    PlanSession &s_;
+    ProgrammingState &state_;
+    double callCostUs_ = 0;
+};
+
+int PlanRunner::run()
+{
+    if (plan_.verbose) {
+        measureCallCost();
+        if (!plan_.programmer.isEmpty())
+            s_.err << str(S::ZirProgrammerIgnored).arg(plan_.programmer) << '\n';
+    }
+    if (const int code = checkPart())
+        return code;
+    const auto firstWrite = std::find_if(plan_.operations.begin(), plan_.operations.end(),
+                                         [](const Operation &o) { return o.isWrite(); });
+    // Once, before the first write: what the list wrote earlier survives what comes later.
+    // With -e and nothing to write, the erase comes first.
+    const size_t eraseAt =
+        firstWrite == plan_.operations.end() ? 0 : size_t(firstWrite - plan_.operations.begin());
+    bool erased = !eraseWanted();
+    for (size_t i = 0; i < plan_.operations.size(); ++i) {
+        // The lock and fuse operations have no byte loop to notice a signal in.
+        if (InterruptGuard::requested()) {
+            OpResult stopped;
+            stopped.end = OpEnd::Cancelled;
+            return s_.finish(stopped);
+        }
+        if (!erased && i == eraseAt) {
+            erased = true;
+            if (const int code = erase())
+                return code;
+        }
+        if (s_.onOperation)
+            s_.onOperation(operationName(plan_.operations[i]));
+        if (const int code = runOperation(i))
+            return code;
+    }
+    if (!erased)
+        return erase();
+    return Success;
+}
+
+int PlanRunner::checkPart()
+{
+    SignatureBytes signature;
+    const OpResult tested = TestConnection(s_.link, s_.window, &signature);
+    if (tested.end != OpEnd::Succeeded)
+        return s_.finish(tested);
+    const Part &part = *plan_.part;
+    const KnownChip *known = chipBySignature(signature);
+    if (s_.onChip)
+        s_.onChip(known ? QLatin1String(known->name) : QLatin1String(part.name), signature.hex());
+    if (plan_.verbose)
+        s_.err << (signature.count == 0
+                       ? str(S::ZirNoSignature).arg(QLatin1String(part.name))
+                       : str(S::ZirVerboseChip)
+                             .arg(known ? QLatin1String(known->name) : QStringLiteral("?"),
+                                  signature.hex()))
+               << '\n';
+    if (!part.hasSignature || (known && qstrcmp(known->name, part.name) == 0))
+        return Success;
+    s_.err << (known ? str(S::ZirPartMismatch).arg(plan_.partText, QLatin1String(known->name))
+                     : str(S::ZirPartMismatchUnknown).arg(plan_.partText, signature.hex()))
+           << '\n';
+    if (!plan_.overrideSignature) {
+        s_.err << str(S::ZirPartForceHint) << '\n';
+        return Failed;
+    }
+    s_.err << str(S::ZirPartForced) << '\n';
+    return Success;
+}
+
+bool PlanRunner::eraseWanted() const
+{
+    if (plan_.erase)
+        return true;
+    if (plan_.noAutoErase)
+        return false;
+    const int flashCode = plan_.chip->flashCode;
+    return std::any_of(plan_.operations.begin(), plan_.operations.end(), [&](const Operation &o) {
+        return o.isWrite() && o.memory == Memory::Flash &&
+               erasesBeforeWriting(flashCode, quint8(plan_.mode));
+    });
+}
+
+int PlanRunner::erase()
+{
+    if (plan_.dryRun) {
+        s_.err << str(S::ZirDryErase) << '\n';
+        return Success;
+    }
+    if (plan_.verbose)
+        s_.err << str(S::ZirErased).arg(Stopwatch::secondsText(kEraseSeconds)) << '\n';
+    state_.eraseTag = 0;
+    const int code = s_.finish(ChipErase(s_.link, s_.window));
+    if (code == Success && plan_.verbose)
+        s_.err << s_.window.statusText(0) << '\n';
+    return code;
+}
+
+void PlanRunner::select(Memory memory)
+{
+    const bool eeprom = memory == Memory::Eeprom;
+    s_.window.setEepromSelected(eeprom);
+    state_.targetCode = memoryTargetCode(state_.targetCode, eeprom);
+}
+
+int PlanRunner::runOperation(size_t index)
+{
+    const Operation &operation = plan_.operations[index];
+    const vetorbyte &image = inputs_.images[index];
+    select(operation.memory);
+    const int bytes =
+        operation.kind == Kind::Read
+            ? (isFlashOrEeprom(operation.memory) ? capacityOf(operation.memory, state_) : 1)
+            : (operation.value ? 1 : int(image.size()));
+    if (plan_.verbose)
+        announce(operation, bytes);
+    const Stopwatch watch(s_.clock);
+    int code = Success;
+    if (isFlashOrEeprom(operation.memory)) {
+        code = operation.kind == Kind::Write  ? writeMemory(operation, image)
+               : operation.kind == Kind::Read ? readMemory(operation)
+                                              : verifyMemory(operation, image);
+    } else {
+        const quint8 value = operation.value ? *operation.value : (image.empty() ? 0 : image[0]);
+        quint8 read = 0;
+        code = operation.kind == Kind::Write  ? writeByte(operation, value)
+               : operation.kind == Kind::Read ? readByte(operation, read)
+                                              : verifyByte(operation, value);
+    }
+    if (plan_.verbose && code == Success && !(plan_.dryRun && operation.isWrite()))
+        s_.err << str(S::ZirVerboseAfter)
+                      .arg(memoryName(operation.memory))
+                      .arg(bytes)
+                      .arg(watch.secondsText())
+               << '\n';
+    return code;
+}
+
+int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image)
+{
+    if (plan_.dryRun) {
+        s_.err << str(S::ZirDryWrite)
+                      .arg(image.size())
+                      .arg(memoryName(operation.memory), hexAddress(0),
+                           hexAddress(int(image.size()) - 1))
+               << '\n';
+        return Success;
+    }
+    // The session erased once already, or was told not to.
+    const OpResult result = ProgramLoadedImage(s_.link, s_.window, image, false);
+    const int code = s_.finish(result);
+    if (code != ContentsWrong)
+        return code;
+    reportWriteFailure(s_.err, s_.window.statusText(0), result);
+    if (plan_.verbose) {
+        const OpResult whole = CompareWithImage(s_.link, s_.window, image);
+        s_.window.clearProgress();
+        if (whole.differences > 0)
+            reportDifferences(s_.err, whole, operation.memory == Memory::Flash);
+    }
+    return code;
+}
+
+int PlanRunner::readMemory(const Operation &operation)
+{
+    s_.out.flush(); // what was said before the bytes comes before them
+    s_.window.setSaveFile(operation.file);
+    ReadOptions options;
+    options.format = isHex(operation) ? FileFormat::Hex : FileFormat::Binary;
+    options.keepPartialOnCancel = false;
+    return s_.finish(ReadToFile(s_.link, s_.window, options));
+}
+
+int PlanRunner::verifyMemory(const Operation &operation, const vetorbyte &image)
+{
+    const OpResult result = CompareWithImage(s_.link, s_.window, image);
+    const int code = s_.finish(result);
+    if (code == ContentsWrong)
+        reportDifferences(s_.err, result, operation.memory == Memory::Flash);
+    return code;
+}
+
+int PlanRunner::writeByte(const Operation &operation, quint8 value)
+{
+    if (plan_.dryRun) {
+        s_.err << str(S::ZirDryWriteByte).arg(hexByte(value), memoryName(operation.memory)) << '\n';
+        return Success;
+    }
+    Link &link = s_.link;
+    TerminalWindow &window = s_.window;
+    OpResult result;
+    switch (operation.memory) {
+    case Memory::LowFuse:
+    case Memory::HighFuse: {
+        // The fuse bytes are written in pairs: the other one goes back as the chip holds it.
+        if (const int code = s_.finish(ReadFuseAvr(link, window)))
+            return code;
+        setBoxes(window, operation.memory == Memory::LowFuse ? kFuseLow : kFuseHigh, value);
+        result = WriteFuseAvr(link, window);
+        break;
+    }
+    case Memory::Fuse:
+        setBoxes(window, kUserFuses, value);
+        result = WriteFuse8253(link, window);
+        break;
+    default:
+        if (plan_.chip->controls.avr) {
+            setBoxes(window, kLock, value);
+            result = WriteLockAvr(link, window);
+        } else {
+            window.setControlText(kLevelList, QString::number(value));
+            result = WriteLock89S(link, window);
+        }
+        break;
+    }
+    const int code = s_.finish(result);
+    if (code == ContentsWrong) {
+        s_.err << window.statusText(0) << '\n';
+        for (const ByteMismatch &m : result.mismatches)
+            s_.err << str(S::ZirBitsNotTaken).arg(hexByte(m.expected), hexByte(m.actual)) << '\n';
+    }
+    return code;
+}
+
+int PlanRunner::readByte(const Operation &operation, quint8 &value)
+{
+    Link &link = s_.link;
+    TerminalWindow &window = s_.window;
+    const bool fuse8253 = operation.memory == Memory::Fuse;
+    const bool lock = operation.memory == Memory::Lock;
+    const OpResult result = fuse8253 ? ReadFuse8253(link, window)
+                            : lock   ? ReadLockAvr(link, window)
+                                     : ReadFuseAvr(link, window);
+    if (const int code = s_.finish(result))
+        return code;
+    const BitGroup &group = fuse8253                              ? kUserFuses
+                            : lock                                ? kLock
+                            : operation.memory == Memory::LowFuse ? kFuseLow
+                                                                  : kFuseHigh;
+    value = byteFromBoxes(window, group);
+    if (operation.kind != Kind::Read)
+        return Success;
+    // Text on a terminal, unless a format or the name asks for bytes.
+    const bool text = operation.format == Format::HexText ||
+                      (operation.format == Format::Auto && isStandardStream(operation.file));
+    if (text && isStandardStream(operation.file))
+        s_.out << "0x" << hexByte(value) << '\n' << Qt::flush;
+    else if (text)
+        writeWholeFile(operation.file, ("0x" + hexByte(value) + '\n').toUtf8());
+    else if (isHex(operation))
+        saveBinaryAsHex(QByteArray(1, char(value)), operation.file, QString());
+    else
+        writeWholeFile(operation.file, QByteArray(1, char(value)));
+    return Success;
+}
+
+int PlanRunner::verifyByte(const Operation &operation, quint8 expected)
+{
+    quint8 read = 0;
+    if (const int code = readByte(operation, read))
+        return code;
+    if (read == expected)
+        return Success;
+    OpResult result;
+    result.differences = 1;
+    result.mismatches.push_back({0, expected, read});
+    result.bitsReadZero = qPopulationCount(quint8(expected & ~read));
+    result.bitsReadOne = qPopulationCount(quint8(read & ~expected));
+    reportDifferences(s_.err, result, false);
+    return ContentsWrong;
+}
+
+void PlanRunner::announce(const Operation &operation, int bytes)
+{
+    const S kind = operation.kind == Kind::Write  ? S::ZirKindWrite
+                   : operation.kind == Kind::Read ? S::ZirKindRead
+                                                  : S::ZirKindVerify;
+    const int size = isFlashOrEeprom(operation.memory) ? capacityOf(operation.memory, state_) : 1;
+    s_.err << str(S::ZirVerboseBefore)
+                  .arg(memoryName(operation.memory))
+                  .arg(size)
+                  .arg(str(kind))
+                  .arg(bytes)
+                  .arg(Stopwatch::secondsText(estimateSeconds(operation, bytes)))
+           << '\n';
+}
+
+// From the delays the chip prescribes and the driver calls the bits cost: four calls per
+// bit, which on a USB adapter outweigh everything else.
+double PlanRunner::estimateSeconds(const Operation &operation, int bytes) const
+{
+    constexpr double kEntryAndReleaseMs = 100 + 70 + 70 + 70;
+    const TargetInstructions &target = instructionsFor(state_.targetCode);
+    const double bitUs = 2.0 * state_.timing.halfClockUs + 4.0 * callCostUs_;
+    const double readUs = target.read.length * 8 * bitUs;
+    double perByteUs = readUs;
+    double waitsMs = kEntryAndReleaseMs;
+    if (operation.isWrite() && isFlashOrEeprom(operation.memory)) {
+        perByteUs += target.write.length * 8 * bitUs;
+        if (target.writeWait == WriteWait::WriteDelay)
+            waitsMs += double(bytes) * state_.timing.writeDelayMs;
+        else if (target.writeWait == WriteWait::MegaEepromDelay)
+            waitsMs += double(bytes) * state_.timing.megaEepromWriteDelayMs;
+        else if (target.writeWait == WriteWait::PageBuffer)
+            waitsMs += double(bytes / (state_.flashPageWords * 2) + 1) * state_.timing.writeDelayMs;
+    } else if (operation.isWrite()) {
+        waitsMs += 2 * 50; // the fuse and lock writes' own waits
+    }
+    return (double(bytes) * perByteUs) / 1e6 + waitsMs / 1e3;
+}
+
+void PlanRunner::measureCallCost()
+{
+    constexpr int kCalls = 16;
+    SerialLines *lines = s_.link.port();
+    if (!lines)
+        return;
+    const qint64 start = s_.clock.counter();
+    for (int i = 0; i < kCalls; ++i)
+        lines->cts();
+    const double seconds = double(s_.clock.counter() - start) / double(s_.clock.frequency());
+    callCostUs_ = seconds * 1e6 / kCalls;
+    s_.err << str(S::ZirVerboseCallCost)
+                  .arg(plan_.port, QString::number(callCostUs_, 'f', 1).replace('.', ','))
+           << '\n';
+}
+
+} // namespace
+
+int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
+{
+    ProgrammingState capacities;
+    applyChipValues(*plan.chip, capacities);
+    for (const Operation &operation : plan.operations) {
+        inputs.images.emplace_back();
+        if (operation.kind == Kind::Read || operation.value)
+            continue;
+        vetorbyte &image = inputs.images.back();
+        if (operation.format == Format::Auto && binaryNameHoldsHex(operation.file, std::nullopt)) {
+            err << str(S::ZirListBinaryNameHexContent).arg(operation.file) << '\n';
+            return UsageError;
+        }
+        image = loadFile(operation);
+        const QString text = memoryName(operation.memory);
+        if (isFlashOrEeprom(operation.memory)) {
+            if (image.empty()) {
+                err << str(S::NothingToProgram) << '\n';
+                return Failed;
+            }
+            if (int(image.size()) > capacityOf(operation.memory, capacities)) {
+                err << str(operation.memory == Memory::Eeprom ? S::EepromTooSmall
+                                                              : S::FlashTooSmall)
+                    << '\n';
+                return Failed;
+            }
+            continue;
+        }
+        if (image.size() != 1) {
+            err << str(S::ZirByteFileSize).arg(operation.file).arg(image.size()) << '\n';
+            return Failed;
+        }
+        if (operation.memory == Memory::HighFuse && operation.isWrite() &&
+            (image[0] & kResetDisable) == 0 && !plan.force) {
+            err << str(S::ZirResetDisableRefused).arg("0x" + hexByte(image[0])) << '\n';
+            return UsageError;
+        }
+    }
+    return Success;
+}
+
+int runPlan(const Plan &plan, const PlanInputs &inputs, PlanSession &session)
+{
+    return PlanRunner(plan, inputs, session).run();
+}
+
+int operationListVerb(const VerbCall &call)
+{
+    return runOnChip(
+        call, ModeOption | ForceOption | ListOptions, [&](const Plan &plan, ChipSession &chip) {
+            PlanInputs inputs;
+            if (const int code = loadPlanInputs(plan, call.err, inputs))
+                return code;
+            if (!chip.open())
+                return int(Failed);
+            PlanSession session{
+                chip.link(),  chip.window(),
+                chip.clock(), call.out,
+                call.err,     [&](const OpResult &result) { return chip.finish(result); }};
+            return runPlan(plan, inputs, session);
+        });
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Plan.h"
+#include "files/ProgramImage.h"
+
+#include <functional>
+#include <vector>
+
+class Clock;
+class Link;
+class QTextStream;
+class TerminalWindow;
+struct OpResult;
+struct VerbCall;
+
+// What an operation list writes and compares, loaded and checked before any port is opened:
+// one image per operation (empty for reads and immediates).
+struct PlanInputs
+{
+    std::vector<vetorbyte> images;
+};
+
+// Loads every file the plan writes or compares. Returns 0, or the exit code after saying
+// what is wrong; a file that cannot be read throws its own error.
+int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs);
+
+// One chip session: the link on an opened port, the window its operations talk through,
+// the clock they wait on and where texts and data go.
+struct PlanSession
+{
+    Link &link;
+    TerminalWindow &window;
+    Clock &clock;
+    QTextStream &out;
+    QTextStream &err;
+    // An operation's end as an exit code, its cause said (ChipSession::finish).
+    std::function<int(const OpResult &)> finish;
+    // For a production run's table and progress: the chip that answered, and each operation
+    // as it starts ("flash:w").
+    std::function<void(const QString &chip, const QString &signature)> onChip = {};
+    std::function<void(const QString &operation)> onOperation = {};
+};
+
+// Runs the plan's operations against the chip of one session, in order, with at most one
+// erase; returns the exit code of the first that fails, or 0.
+int runPlan(const Plan &plan, const PlanInputs &inputs, PlanSession &session);
+
+// zir with an operation list and no verb.
+int operationListVerb(const VerbCall &call);

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "cli/Zir.h"
+#include "sim/SimChip.h"
+#include "sim/VirtualClock.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <csignal>
+#include <memory>
+
+// Lines that forward to a chip the test keeps, so that it can be seen after zir has closed
+// the port. They note the last levels set and can raise a signal after a number of calls,
+// as a Ctrl-C in the middle of a run would.
+class BorrowedChip : public SerialLines
+{
+public:
+    BorrowedChip(SimChip &chip, long signalAfter, bool &dtr, bool &rts, int signalNumber = SIGINT,
+                 long *calls = nullptr)
+        : chip_(chip), signalAfter_(signalAfter), dtr_(dtr), rts_(rts), signalNumber_(signalNumber),
+          calls_(calls)
+    {
+    }
+    void setDtr(bool asserted) override
+    {
+        count();
+        dtr_ = asserted;
+        chip_.setDtr(asserted);
+    }
+    void setRts(bool asserted) override
+    {
+        count();
+        rts_ = asserted;
+        chip_.setRts(asserted);
+    }
+    bool cts() override
+    {
+        count();
+        return chip_.cts();
+    }
+
+private:
+    void count()
+    {
+        if (calls_)
+            ++*calls_;
+        if (--signalAfter_ == 0)
+            std::raise(signalNumber_);
+    }
+
+    SimChip &chip_;
+    long signalAfter_;
+    bool &dtr_, &rts_;
+    int signalNumber_;
+    long *calls_;
+};
+
+struct ZirResult
+{
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+// zir in-process on one simulated chip in virtual time.
+struct ZirBench
+{
+    explicit ZirBench(ChipModel model) : chip(model, clock)
+    {
+        environment.clock = &clock;
+        environment.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
+            openedNames << name;
+            return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts, signalNumber,
+                                                  &calls);
+        };
+    }
+
+    ZirResult zir(const QStringList &arguments)
+    {
+        ZirResult run{-1, {}, {}};
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        run.exitCode = runZir(arguments, out, err, environment);
+        out.flush();
+        err.flush();
+        return run;
+    }
+
+    QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
+
+    QTemporaryDir dir;
+    VirtualClock clock;
+    SimChip chip;
+    ZirEnvironment environment;
+    QStringList openedNames;
+    long signalAfter = 0; // 0: no signal
+    int signalNumber = SIGINT;
+    long calls = 0; // driver calls on the lines, over every run
+    bool dtr = true, rts = false;
+};
+
+inline QString str8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
