@@ -88,6 +88,13 @@ QString memoryName(Operation::Memory memory)
     return QString();
 }
 
+QString operationName(const Operation &operation)
+{
+    constexpr char kLetters[] = {'w', 'r', 'v'};
+    return memoryName(operation.memory) + QLatin1Char(':') +
+           QLatin1Char(kLetters[int(operation.kind)]);
+}
+
 QString parseOperation(const QString &text, const Part &part, bool force, Operation &operation)
 {
     const ChipRow &row = chipRowOf(part);

@@ -25,6 +25,8 @@ struct Operation
 
 // The memory's name as -U takes it.
 QString memoryName(Operation::Memory memory);
+// "flash:w": the memory and the operation's letter.
+QString operationName(const Operation &operation);
 
 // Parses one -U text for the part; returns what is wrong with it (naming the piece), or an
 // empty text. The RSTDISBL guard is checked here for an immediate high fuse.

@@ -143,6 +143,8 @@ int PlanRunner::run()
             if (const int code = erase())
                 return code;
         }
+        if (s_.onOperation)
+            s_.onOperation(operationName(plan_.operations[i]));
         if (const int code = runOperation(i))
             return code;
     }
@@ -159,6 +161,8 @@ int PlanRunner::checkPart()
         return s_.finish(tested);
     const Part &part = *plan_.part;
     const KnownChip *known = chipBySignature(signature);
+    if (s_.onChip)
+        s_.onChip(known ? QLatin1String(known->name) : QLatin1String(part.name), signature.hex());
     if (plan_.verbose)
         s_.err << (signature.count == 0
                        ? str(S::ZirNoSignature).arg(QLatin1String(part.name))

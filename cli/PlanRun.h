@@ -35,6 +35,10 @@ struct PlanSession
     QTextStream &err;
     // An operation's end as an exit code, its cause said (ChipSession::finish).
     std::function<int(const OpResult &)> finish;
+    // For a production run's table and progress: the chip that answered, and each operation
+    // as it starts ("flash:w").
+    std::function<void(const QString &chip, const QString &signature)> onChip = {};
+    std::function<void(const QString &operation)> onOperation = {};
 };
 
 // Runs the plan's operations against the chip of one session, in order, with at most one

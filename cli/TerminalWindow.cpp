@@ -106,6 +106,12 @@ bool TerminalWindow::isChecked(const QString &name) const
 
 void TerminalWindow::drawProgress(bool force)
 {
+    if (options_.progressTo) {
+        const int total = gaugeMax_ - gaugeMin_ + 1;
+        const int done = total > 1 ? qBound(0, gaugePosition_ - gaugeMin_ + 1, total) : 0;
+        options_.progressTo(status_[0], done, total > 1 ? total : 0);
+        return;
+    }
     if (!options_.progress)
         return;
     const qint64 now = started_.elapsed();

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QString>
+#include <functional>
 
 class QTextStream;
 struct ProgrammingState;
@@ -23,6 +24,8 @@ public:
         bool eeprom = false;   // the "eeprom" memory button
         QString openFile;      // what the open dialog answers
         QString saveFile;      // what the save dialog answers
+        // Set by a production run: status and count go to it, and nothing is drawn.
+        std::function<void(const QString &status, int done, int total)> progressTo = {};
     };
 
     TerminalWindow(QTextStream &err, ProgrammingState &state, const Options &options);

@@ -3,6 +3,7 @@
 #include "DeviceVerbs.h"
 #include "PartNames.h"
 #include "PlanRun.h"
+#include "ProductionZir.h"
 #include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
 
@@ -98,6 +99,8 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
         out << str(S::AboutLine).arg(QStringLiteral(ZIR_VERSION)) << '\n';
         return Success;
     }
+    if (wantsProduction(arguments))
+        return productionCall(arguments, out, err, environment);
     // No verb: options and an operation list, as the usual AVR tool takes them.
     if (arguments.first().startsWith(QLatin1Char('-')))
         return operationListVerb({"", "", -1, arguments, out, err, environment});

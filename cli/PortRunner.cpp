@@ -1,0 +1,71 @@
+#include "PortRunner.h"
+
+#include "resources/StringTable.h"
+
+#include <thread>
+
+std::vector<PortOutcome> runOnPorts(const QStringList &ports,
+                                    const std::function<PortOutcome(int index)> &body)
+{
+    std::vector<PortOutcome> outcomes(std::size_t(ports.size()));
+    std::vector<std::thread> threads;
+    for (int i = 1; i < ports.size(); ++i)
+        threads.emplace_back([&, i] { outcomes[std::size_t(i)] = body(i); });
+    if (!ports.isEmpty())
+        outcomes[0] = body(0);
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int i = 0; i < ports.size(); ++i)
+        outcomes[std::size_t(i)].port = ports[i];
+    return outcomes;
+}
+
+int combinedExitCode(const std::vector<PortOutcome> &outcomes, bool interrupted)
+{
+    if (interrupted)
+        return 130;
+    int code = 0;
+    for (const PortOutcome &outcome : outcomes) {
+        if (outcome.exitCode == 130 || outcome.exitCode == 1 || outcome.exitCode == 2)
+            return 1;
+        if (outcome.exitCode == 3)
+            code = 3;
+    }
+    return code;
+}
+
+QString summaryTable(const std::vector<PortOutcome> &outcomes)
+{
+    QList<QStringList> rows = {str(S::ProductionTableHeader).split(QLatin1Char('\t'))};
+    for (const PortOutcome &o : outcomes)
+        rows << QStringList{o.port,
+                            o.chip.isEmpty() ? QStringLiteral("-") : o.chip,
+                            o.result,
+                            QString::number(o.bytes),
+                            QString::number(o.seconds, 'f', 1) + QLatin1Char('s'),
+                            o.serial.isEmpty() ? QStringLiteral("-") : o.serial};
+    std::vector<int> widths(std::size_t(rows.first().size()), 0);
+    for (const QStringList &row : rows)
+        for (int c = 0; c < row.size(); ++c)
+            widths[std::size_t(c)] = qMax(widths[std::size_t(c)], row[c].size());
+    QString table;
+    for (const QStringList &row : rows) {
+        QString line;
+        for (int c = 0; c < row.size(); ++c)
+            line += row[c].leftJustified(widths[std::size_t(c)] + 2);
+        table += line.trimmed() + QLatin1Char('\n');
+    }
+    return table;
+}
+
+QStringList splitPortList(const QStringList &given)
+{
+    QStringList ports;
+    for (const QString &entry : given) {
+        for (const QString &port : entry.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (!ports.contains(port))
+                ports << port;
+        }
+    }
+    return ports;
+}

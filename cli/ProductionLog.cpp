@@ -1,0 +1,127 @@
+#include "ProductionLog.h"
+
+#include "resources/StringTable.h"
+#include <QCryptographicHash>
+
+#include <QFile>
+#include <QStringList>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString csvField(const QString &text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+std::runtime_error logError(const QString &fileName, int error)
+{
+    return std::runtime_error(str(S::LogFileError)
+                                  .arg(fileName, QString::fromLocal8Bit(std::strerror(error)))
+                                  .toStdString());
+}
+
+bool writeAll(int fd, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, std::size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace
+
+ProductionLog::ProductionLog(const QString &fileName) : fileName_(fileName)
+{
+    fd_ = ::open(QFile::encodeName(fileName).constData(),
+                 O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd_ < 0)
+        throw logError(fileName, errno);
+    struct stat st
+    {
+    };
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw std::runtime_error(str(S::LogNotRegular).arg(fileName).toStdString());
+    }
+}
+
+ProductionLog::~ProductionLog()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+QByteArray ProductionLog::header()
+{
+    return "data_hora,porta,chip,assinatura,operacoes,arquivo,sha256,serie,resultado,bytes,"
+           "segundos\n";
+}
+
+QByteArray ProductionLog::row(const ProductionRecord &r)
+{
+    const QStringList fields = {
+        r.when.toString(Qt::ISODate),
+        r.port,
+        r.chip,
+        r.signature,
+        r.operations,
+        r.inputName,
+        r.inputSha256,
+        r.serial,
+        r.result,
+        QString::number(r.bytes),
+        QString::number(r.seconds, 'f', 2),
+    };
+    QStringList quoted;
+    for (const QString &field : fields)
+        quoted << csvField(field);
+    return quoted.join(QLatin1Char(',')).toUtf8() + '\n';
+}
+
+void ProductionLog::append(const ProductionRecord &record)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Another batch may append to the same log: the header decision and the row go together.
+    if (::flock(fd_, LOCK_EX) != 0)
+        throw logError(fileName_, errno);
+    struct stat st
+    {
+    };
+    QByteArray text = ::fstat(fd_, &st) == 0 && st.st_size == 0 ? header() : QByteArray();
+    text += row(record);
+    const bool written = writeAll(fd_, text) && ::fdatasync(fd_) == 0;
+    const int error = errno;
+    ::flock(fd_, LOCK_UN);
+    if (!written)
+        throw logError(fileName_, error);
+}
+
+QString sha256OfFile(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QString();
+    return QString::fromLatin1(hash.result().toHex());
+}

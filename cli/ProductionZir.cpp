@@ -1,0 +1,268 @@
+#include "ProductionZir.h"
+
+#include "ChipSession.h"
+#include "Interrupts.h"
+#include "PlanRun.h"
+#include "ProductionRun.h"
+#include "Zir.h"
+#include "link/Link.h"
+#include "ops/ChipTable.h"
+#include "resources/StringTable.h"
+
+#include <QTextStream>
+#include <thread>
+
+namespace {
+
+using Memory = Operation::Memory;
+using Kind = Operation::Kind;
+
+// A verb becomes the operation list it stands for; the others have no place in a batch.
+QString planFromWords(const QString &verb, const QStringList &words,
+                      const ZirEnvironment &environment, Plan &plan)
+{
+    const bool list = verb.isEmpty();
+    const bool withFile = verb == QLatin1String("program") || verb == QLatin1String("compare");
+    if (!list && !withFile && verb != QLatin1String("erase") && verb != QLatin1String("test"))
+        return str(S::ProductionVerbNotHere).arg(verb);
+    const unsigned options = list       ? ModeOption | ForceOption | ListOptions
+                             : withFile ? MemoryOption | ModeOption | FormatOption
+                                        : 0u;
+    const QString problem = parsePlan(verb, words, options,
+                                      list       ? -1
+                                      : withFile ? 1
+                                                 : 0,
+                                      QString(), environment.portVariable, plan);
+    if (!problem.isEmpty() || !withFile)
+        return problem;
+    Operation operation;
+    operation.memory = plan.eeprom ? Memory::Eeprom : Memory::Flash;
+    operation.kind = verb == QLatin1String("program") ? Kind::Write : Kind::Verify;
+    operation.file = plan.arguments.value(0);
+    if (plan.format)
+        operation.format =
+            *plan.format == FileFormat::Hex ? Operation::Format::IntelHex : Operation::Format::Raw;
+    plan.operations.push_back(operation);
+    plan.erase = verb == QLatin1String("erase");
+    return QString();
+}
+
+// Where the serial number goes: the first write of its memory.
+int serialOperation(const Plan &plan, const SerialSpec &spec)
+{
+    for (size_t i = 0; i < plan.operations.size(); ++i) {
+        const Operation &o = plan.operations[i];
+        if (o.isWrite() && o.memory == (spec.eeprom ? Memory::Eeprom : Memory::Flash))
+            return int(i);
+    }
+    return -1;
+}
+
+int memorySize(const Plan &plan, bool eeprom)
+{
+    ProgrammingState capacities;
+    applyChipValues(*plan.chip, capacities);
+    return eeprom ? capacities.eepromCapacity : capacities.flashCapacity;
+}
+
+// Every chip's serial bytes are read back on their own: Rápida checks only 15 bytes.
+int readBackSerial(ChipSession &session, const SerialSpec &spec, quint64 number)
+{
+    Link &link = session.link();
+    ProgrammingState &state = session.state();
+    state.targetCode = memoryTargetCode(state.targetCode, spec.eeprom);
+    try {
+        link.EnterProgrammingMode();
+        if (!link.ConnectTarget())
+            return Failed;
+        int code = Success;
+        for (int i = 0; i < spec.bytes; ++i) {
+            if (link.ReadTargetByte(spec.address + i) != quint8(number >> (8 * i)))
+                code = ContentsWrong;
+        }
+        link.ReleaseLines();
+        return code;
+    } catch (const PortLost &) {
+        session.releaseLines();
+        return Failed;
+    }
+}
+
+class Batch
+{
+public:
+    Batch(const ProductionOptions &options, const Plan &plan, const PlanInputs &inputs,
+          const ZirEnvironment &environment)
+        : options_(options), plan_(plan), inputs_(inputs), environment_(environment)
+    {
+        if (options.serial)
+            serialAt_ = serialOperation(plan, *options.serial);
+    }
+
+    PortOutcome runChip(const ChipRound &round) const;
+
+private:
+    const ProductionOptions &options_;
+    const Plan &plan_;
+    const PlanInputs &inputs_;
+    const ZirEnvironment &environment_;
+    int serialAt_ = -1;
+};
+
+PortOutcome Batch::runChip(const ChipRound &round) const
+{
+    PortOutcome outcome;
+    Plan plan = plan_;
+    plan.port = options_.ports[round.port];
+    plan.quiet = true;
+    PlanInputs inputs = inputs_;
+    if (round.serial) {
+        vetorbyte &image = inputs.images[size_t(serialAt_)];
+        QString problem;
+        const auto merged = mergeSerial(*options_.serial, *round.serial, image, int(image.size()),
+                                        memorySize(plan, options_.serial->eeprom),
+                                        options_.serialOverwrite, &problem);
+        if (!merged) {
+            outcome.result = problem;
+            return outcome;
+        }
+        image = *merged;
+    }
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    ZirEnvironment environment = environment_;
+    environment.errIsTerminal = false;
+    const VerbCall call{"", "", -1, {}, out, err, environment};
+    ChipSession session(call, plan);
+    QString operation;
+    TerminalWindow::Options window;
+    window.force = plan.force;
+    window.progressTo = [&](const QString &status, int done, int total) {
+        round.progress(operation, status, done, total);
+    };
+    int code = Failed;
+    try {
+        if (session.open(window)) {
+            PlanSession planSession{session.link(),
+                                    session.window(),
+                                    session.clock(),
+                                    out,
+                                    err,
+                                    [&](const OpResult &result) { return session.finish(result); }};
+            planSession.onChip = [&](const QString &chip, const QString &signature) {
+                outcome.chip = chip;
+                outcome.signature = signature;
+            };
+            planSession.onOperation = [&](const QString &name) { operation = name; };
+            code = runPlan(plan, inputs, planSession);
+            if (code == Success && round.serial)
+                code = readBackSerial(session, *options_.serial, *round.serial);
+        }
+    } catch (const std::exception &e) {
+        session.releaseLines();
+        err << QString::fromUtf8(e.what()) << '\n';
+        code = Failed;
+    }
+    out.flush();
+    err.flush();
+    const QString said = (outText + errText).trimmed();
+    if (!said.isEmpty())
+        round.message(said);
+    outcome.exitCode = code;
+    if (code == Success) {
+        outcome.result = str(S::Done);
+        for (size_t i = 0; i < plan.operations.size(); ++i) {
+            if (plan.operations[i].isWrite())
+                outcome.bytes += qint64(inputs.images[i].size());
+        }
+    } else {
+        outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
+                         : said.isEmpty()            ? session.window().statusText(0)
+                                                     : said.section(QLatin1Char('\n'), -1);
+    }
+    return outcome;
+}
+
+} // namespace
+
+bool wantsProduction(const QStringList &arguments)
+{
+    QStringList words = arguments;
+    ProductionOptions options;
+    return extractProductionOptions(words, options).isEmpty() ? options.wanted()
+                                                              : words != arguments;
+}
+
+int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                   const ZirEnvironment &environment)
+{
+    QStringList words = arguments;
+    const QString verb = !words.isEmpty() && !words.first().startsWith(QLatin1Char('-'))
+                             ? words.takeFirst()
+                             : QString();
+    ProductionOptions options;
+    QString problem = extractProductionOptions(words, options);
+    Plan plan;
+    if (problem.isEmpty())
+        problem = planFromWords(verb, words, environment, plan);
+    for (const Operation &o : plan.operations) {
+        if (!problem.isEmpty())
+            break;
+        if (o.kind == Kind::Read && (options.jsonProgress || options.ports.size() > 1))
+            problem = str(S::ProductionNoRead);
+    }
+    if (problem.isEmpty() && options.serial && serialOperation(plan, *options.serial) < 0)
+        problem = str(S::ProductionSerialNeedsWrite);
+    if (problem.isEmpty() && options.watch && plan.operations.empty())
+        problem = str(S::ProductionWatchNeedsFile);
+    if (!problem.isEmpty()) {
+        err << problem << '\n';
+        return UsageError;
+    }
+    PlanInputs inputs;
+    if (const int code = loadPlanInputs(plan, err, inputs))
+        return code;
+    if (options.serial) {
+        const vetorbyte &image = inputs.images[size_t(serialOperation(plan, *options.serial))];
+        if (!mergeSerial(*options.serial, options.serial->start, image, int(image.size()),
+                         memorySize(plan, options.serial->eeprom), options.serialOverwrite,
+                         &problem)) {
+            err << problem << '\n';
+            return UsageError;
+        }
+    }
+
+    InterruptGuard guard;
+    ProductionContext context;
+    context.operationsText = arguments.join(QLatin1Char(' '));
+    for (const Operation &o : plan.operations) {
+        if (o.isWrite() && !o.isByteMemory() && context.inputFile.isEmpty()) {
+            context.inputFile = o.file;
+            context.inputIsHex =
+                o.format == Operation::Format::IntelHex ||
+                (o.format == Operation::Format::Auto && formatByName(o.file) == FileFormat::Hex);
+        }
+    }
+    QTextStream in(stdin);
+    context.in = &in;
+    context.errIsTerminal = environment.errIsTerminal;
+    context.interrupted = [] { return InterruptGuard::requested(); };
+    context.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    const Batch batch(options, plan, inputs, environment);
+    // A watched file is loaded again for every round it changes.
+    PlanInputs watched;
+    const int code = runProduction(
+        options, context,
+        [&](const ChipRound &round) {
+            if (options.watch && round.round > 1) {
+                PlanInputs reloaded;
+                QString ignored;
+                QTextStream quiet(&ignored);
+                if (loadPlanInputs(plan, quiet, reloaded) == Success)
+                    return Batch(options, plan, reloaded, environment).runChip(round);
+            }
+            return batch.runChip(round);
+        },
+        out, err);
+    return InterruptGuard::requested() ? InterruptGuard::exitCode() : code;
+}

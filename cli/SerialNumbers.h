@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+// --serial MEM:ADDR:START[:BYTES]: a number written into each chip, little-endian.
+struct SerialSpec
+{
+    bool eeprom = false;
+    int address = 0;
+    quint64 start = 0;
+    int bytes = 2;
+};
+
+// The spec, or nullopt with the reason in *error.
+std::optional<SerialSpec> parseSerialSpec(const QString &text, QString *error);
+
+// Puts number into image at the spec's address, growing the image with 0xFF as needed.
+// Refuses (nullopt, reason in *error) an address outside the memory, a number too large for
+// its bytes, or an address below the file's loaded length `used` unless overwrite is set.
+std::optional<std::vector<quint8>> mergeSerial(const SerialSpec &spec, quint64 number,
+                                               std::vector<quint8> image, int used, int memorySize,
+                                               bool overwrite, QString *error);
+
+// Hands out numbers to the ports of a run, each number once. With a serial file the next
+// unused number lives in it, taken under flock and written back as every output file, so two
+// batches sharing the file never share a number and the next batch goes on from there.
+class SerialCounter
+{
+public:
+    // file may be empty: the numbers then start at start and live only in this run.
+    SerialCounter(quint64 start, QString file);
+
+    // The next number; throws std::runtime_error with the file's reason.
+    quint64 take();
+
+private:
+    quint64 takeFromFile();
+
+    std::mutex mutex_;
+    quint64 next_;
+    QString file_;
+};

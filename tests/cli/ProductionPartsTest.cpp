@@ -1,0 +1,336 @@
+#include "cli/FileWatch.h"
+#include "cli/JsonProgress.h"
+#include "cli/PortBoard.h"
+#include "cli/PortRunner.h"
+#include "cli/ProductionLog.h"
+#include "cli/SerialNumbers.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+QByteArray contentsOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
+}
+
+void put(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(data);
+}
+
+} // namespace
+
+TEST(SerialSpec, parsesTheFieldsAndNamesWhatIsWrong)
+{
+    const struct
+    {
+        const char *text;
+        bool eeprom;
+        int address;
+        quint64 start;
+        int bytes;
+        const char *error; // a word the reason must contain; nullptr: accepted
+    } cases[] = {
+        {"flash:0x1FFE:1000", false, 0x1FFE, 1000, 2, nullptr},
+        {"eeprom:16:0x10:4", true, 16, 16, 4, nullptr},
+        {"ram:0:1", false, 0, 0, 0, "flash ou eeprom"},
+        {"flash:0:1:9", false, 0, 0, 0, "BYTES"},
+        {"flash:0:1:0", false, 0, 0, 0, "BYTES"},
+        {"flash:x:1", false, 0, 0, 0, "endereço"},
+        {"flash:0x10000:1", false, 0, 0, 0, "endereço"},
+        {"flash:0:-1", false, 0, 0, 0, "inicial"},
+        {"flash:0", false, 0, 0, 0, "MEM:ENDEREÇO"},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        const auto spec = parseSerialSpec(QString::fromUtf8(c.text), &error);
+        if (c.error) {
+            EXPECT_FALSE(spec) << c.text;
+            EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
+                << c.text << ": " << qPrintable(error);
+            continue;
+        }
+        ASSERT_TRUE(spec) << c.text << ": " << qPrintable(error);
+        EXPECT_EQ(spec->eeprom, c.eeprom) << c.text;
+        EXPECT_EQ(spec->address, c.address) << c.text;
+        EXPECT_EQ(spec->start, c.start) << c.text;
+        EXPECT_EQ(spec->bytes, c.bytes) << c.text;
+    }
+}
+
+TEST(SerialSpec, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
+{
+    const std::vector<quint8> image = {0x01, 0x02, 0xFF, 0xFF, 0x05};
+    QString error;
+    auto merged = mergeSerial(SerialSpec{false, 5, 0, 2}, 0x1234, image, 5, 8, false, &error);
+    ASSERT_TRUE(merged) << qPrintable(error);
+    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0x34, 0x12}));
+
+    // Beyond the file's end the image grows with erased bytes.
+    merged = mergeSerial(SerialSpec{false, 6, 0, 2}, 0xBEEF, image, 5, 8, false, &error);
+    ASSERT_TRUE(merged) << qPrintable(error);
+    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0xFF, 0xEF, 0xBE}));
+
+    EXPECT_FALSE(mergeSerial(SerialSpec{false, 7, 0, 2}, 1, image, 5, 8, false, &error));
+    EXPECT_TRUE(error.contains(QString::fromUtf8("fora da memória")));
+    EXPECT_FALSE(mergeSerial(SerialSpec{false, 4, 0, 2}, 1, image, 5, 8, false, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("--serial-overwrite")));
+    merged = mergeSerial(SerialSpec{false, 3, 0, 2}, 0xA0B, image, 5, 8, true, &error);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_FALSE(mergeSerial(SerialSpec{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
+    EXPECT_TRUE(error.contains(QString::fromUtf8("não cabe")));
+}
+
+TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("serial.txt"));
+    constexpr int kEach = 150;
+    std::vector<quint64> first, second;
+    {
+        SerialCounter a(1000, file), b(1000, file); // two batches: two open files, one name
+        std::thread ta([&] {
+            for (int i = 0; i < kEach; ++i)
+                first.push_back(a.take());
+        });
+        std::thread tb([&] {
+            for (int i = 0; i < kEach; ++i)
+                second.push_back(b.take());
+        });
+        ta.join();
+        tb.join();
+    }
+    std::set<quint64> all(first.begin(), first.end());
+    all.insert(second.begin(), second.end());
+    EXPECT_EQ(all.size(), std::size_t(2 * kEach));
+    EXPECT_EQ(*all.begin(), 1000u);
+    EXPECT_EQ(*all.rbegin(), quint64(1000 + 2 * kEach - 1));
+    EXPECT_EQ(contentsOf(file), QByteArray::number(1000 + 2 * kEach) + '\n');
+
+    // The file wins over the start of a later batch: it goes on where the last one stopped.
+    SerialCounter later(1, file);
+    EXPECT_EQ(later.take(), quint64(1000 + 2 * kEach));
+
+    put(file, "not a number\n");
+    EXPECT_THROW(SerialCounter(1, file).take(), std::runtime_error);
+    EXPECT_EQ(contentsOf(file), QByteArray("not a number\n"));
+}
+
+TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lote.csv"));
+    ProductionRecord record;
+    record.when = QDateTime(QDate(2026, 12, 14), QTime(10, 30, 5), Qt::UTC);
+    record.port = QStringLiteral("sim:atmega8");
+    record.chip = QStringLiteral("ATmega8");
+    record.signature = QStringLiteral("1E 93 07");
+    record.operations = QStringLiteral("flash:w:main.hex, eeprom:w:\"x\".eep");
+    record.inputName = QStringLiteral("main.hex");
+    record.inputSha256 = QStringLiteral("ab");
+    record.serial = QStringLiteral("1000");
+    record.result = QStringLiteral("ok");
+    record.bytes = 92;
+    record.seconds = 1.5;
+    {
+        ProductionLog(path).append(record);
+    }
+    record.serial = QStringLiteral("1001");
+    {
+        ProductionLog(path).append(record);
+    }
+    const QByteArray row = "2026-12-14T10:30:05Z,sim:atmega8,ATmega8,1E 93 07,"
+                           "\"flash:w:main.hex, eeprom:w:\"\"x\"\".eep\",main.hex,ab,%1,ok,92,"
+                           "1.50\n";
+    EXPECT_EQ(contentsOf(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
+                                    QByteArray(row).replace("%1", "1001"));
+    EXPECT_THROW(ProductionLog(dir.path()), std::runtime_error);
+}
+
+TEST(ProductionLog, hashesTheInputFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("abc"));
+    put(path, "abc");
+    EXPECT_EQ(sha256OfFile(path),
+              QLatin1String("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_TRUE(sha256OfFile(dir.filePath(QStringLiteral("none"))).isEmpty());
+}
+
+TEST(JsonProgress, atMostTenLinesASecondPerPortAndAlwaysTheLast)
+{
+    qint64 now = 0;
+    QList<QJsonObject> lines;
+    JsonProgress progress(
+        [&](const QByteArray &line) {
+            EXPECT_TRUE(line.endsWith('\n'));
+            EXPECT_EQ(line.count('\n'), 1);
+            lines << QJsonDocument::fromJson(line).object();
+            return true;
+        },
+        [&] { return now; });
+    for (now = 0; now < 1000; now += 10) {
+        progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("B"), QStringLiteral("flash:w"), now, 1000);
+    }
+    progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), 1000, 1000);
+    progress.finished(QStringLiteral("A"), QStringLiteral("ok"), 0, 1000, QStringLiteral("7"));
+    int a = 0, b = 0;
+    for (const QJsonObject &line : lines)
+        (line[QStringLiteral("port")].toString() == QLatin1String("A") ? a : b)++;
+    EXPECT_EQ(b, 10);
+    EXPECT_EQ(a, 12); // ten in the second, the completion, the result
+    const QJsonObject done = lines[lines.size() - 2];
+    EXPECT_EQ(done[QStringLiteral("done")].toInt(), 1000);
+    EXPECT_EQ(done[QStringLiteral("op")].toString(), QLatin1String("flash:w"));
+    const QJsonObject result = lines.last();
+    EXPECT_EQ(result[QStringLiteral("exit")].toInt(), 0);
+    EXPECT_EQ(result[QStringLiteral("result")].toString(), QLatin1String("ok"));
+    EXPECT_EQ(result[QStringLiteral("serial")].toString(), QLatin1String("7"));
+}
+
+TEST(FileWatch, takesACompleteRewriteOnceSettledAndNeverAHalfWrittenOne)
+{
+    QTemporaryDir dir;
+    const QString hex = dir.filePath(QStringLiteral("main.hex"));
+    put(hex, ":0100000001FE\n:00000001FF\n");
+    const FileStamp first = stampOf(hex);
+    int elapsed = 0;
+    // The build's steps, in virtual milliseconds: a half file for a second, then the whole.
+    const auto sleep = [&](int ms) {
+        elapsed += ms;
+        if (elapsed == 300)
+            put(hex, ":0100000002FD\n");
+        if (elapsed == 1500)
+            put(hex, ":0100000002FD\n:00000001FF\n");
+    };
+    const auto found = waitForNewVersion(
+        hex, true, first, [&] { return elapsed > 10000; }, sleep);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, stampOf(hex));
+    EXPECT_EQ(elapsed, 2000); // the whole file, then half a second unchanged
+
+    // Nothing new: it waits until told to stop.
+    elapsed = 0;
+    EXPECT_FALSE(waitForNewVersion(
+        hex, true, *found, [&] { return elapsed >= 3000; }, [&](int ms) { elapsed += ms; }));
+}
+
+TEST(PortRunner, exitCodeOfSeveralPorts)
+{
+    const struct
+    {
+        std::vector<int> codes;
+        bool interrupted;
+        int expected;
+    } cases[] = {
+        {{0, 0}, false, 0},   {{0, 3}, false, 3},  {{3, 1}, false, 1},  {{0, 2}, false, 1},
+        {{0, 130}, false, 1}, {{0, 0}, true, 130}, {{1, 3}, true, 130}, {{}, false, 0},
+    };
+    for (const auto &c : cases) {
+        std::vector<PortOutcome> outcomes;
+        for (int code : c.codes) {
+            outcomes.emplace_back();
+            outcomes.back().exitCode = code;
+        }
+        EXPECT_EQ(combinedExitCode(outcomes, c.interrupted), c.expected);
+    }
+}
+
+TEST(PortRunner, runsEveryPortOnItsOwnThreadAndNamesThemInOrder)
+{
+    const QStringList ports = splitPortList({QStringLiteral("sim:s52,sim:atmega8"),
+                                             QStringLiteral("sim:s51"), QStringLiteral("sim:s52")});
+    ASSERT_EQ(ports, (QStringList{QStringLiteral("sim:s52"), QStringLiteral("sim:atmega8"),
+                                  QStringLiteral("sim:s51")}));
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::atomic<int> inside{0}, together{0};
+    const auto outcomes = runOnPorts(ports, [&](int index) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+        }
+        // Every body waits until all are inside: this only ends if they run at once.
+        ++inside;
+        while (inside < 3)
+            std::this_thread::yield();
+        ++together;
+        PortOutcome outcome;
+        outcome.exitCode = index;
+        return outcome;
+    });
+    EXPECT_EQ(threads.size(), 3u);
+    EXPECT_EQ(together, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(outcomes[std::size_t(i)].port, ports[i]);
+        EXPECT_EQ(outcomes[std::size_t(i)].exitCode, i);
+    }
+}
+
+TEST(PortRunner, summaryTableAlignsItsColumns)
+{
+    const std::vector<PortOutcome> outcomes = {
+        {QStringLiteral("sim:atmega8"),
+         QStringLiteral("ATmega8"),
+         QStringLiteral("Concluído"),
+         0,
+         92,
+         1.3,
+         QStringLiteral("1000"),
+         {}},
+        {QStringLiteral("/dev/ttyUSB1"),
+         {},
+         QStringLiteral("Erro de comunicação"),
+         1,
+         0,
+         0.5,
+         {},
+         {}},
+    };
+    EXPECT_EQ(summaryTable(outcomes).toStdString(),
+              std::string("porta         chip     resultado            bytes  tempo  série\n"
+                          "sim:atmega8   ATmega8  Concluído            92     1.3s   1000\n"
+                          "/dev/ttyUSB1  -        Erro de comunicação  0      0.5s   -\n"));
+}
+
+TEST(PortBoard, plainLinesPerStatusChangeAndTerminalLinesRedrawnInPlace)
+{
+    const QStringList ports = {QStringLiteral("A"), QStringLiteral("B")};
+    QString plain;
+    {
+        QTextStream err(&plain);
+        PortBoard board(err, ports, false);
+        board.update(0, QStringLiteral("Gravando"), QStringLiteral("Gravando 1%"));
+        board.update(0, QStringLiteral("Gravando"), QStringLiteral("Gravando 2%"));
+        board.update(1, QStringLiteral("Verificando"), QStringLiteral("Verificando 5%"));
+        board.message(1, QStringLiteral("Pressione RESET\nOK"));
+        board.close();
+    }
+    EXPECT_EQ(plain, QStringLiteral("A: Gravando\nB: Verificando\nB: Pressione RESET\nB: OK\n"));
+
+    QString terminal;
+    {
+        QTextStream err(&terminal);
+        PortBoard board(err, ports, true);
+        board.update(0, QStringLiteral("Gravando"), QStringLiteral("Gravando 1%"), true);
+        board.update(1, QStringLiteral("Gravando"), QStringLiteral("Gravando 7%"), true);
+        board.close();
+    }
+    EXPECT_EQ(terminal, QStringLiteral("\rA: Gravando 1%\x1b[K\n\rB: \x1b[K\n"
+                                       "\x1b[2A\rA: Gravando 1%\x1b[K\n\rB: Gravando 7%\x1b[K\n"));
+}

@@ -1,0 +1,122 @@
+#include "sim/SimChip.h"
+#include "sim/SimStateFile.h"
+#include "sim/VirtualClock.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+struct ZirRun
+{
+    int exitCode;
+    QByteArray out, err;
+};
+
+ZirRun zir(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(ZIR_EXECUTABLE), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// The flash a simulated chip's state file holds.
+QByteArray flashOf(const QString &stateFile, ChipModel model, int bytes)
+{
+    VirtualClock clock;
+    SimChip chip(model, clock);
+    EXPECT_EQ(SimStateFile::load(stateFile, chip), SimStateFile::LoadResult::Loaded)
+        << qPrintable(stateFile);
+    return chip.flash().left(bytes);
+}
+
+void put(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+} // namespace
+
+TEST(ZirProduction, threePortsAtOnceTheOneThatFailsDoesNotStopTheOthers)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    put(image, QByteArray::fromHex("0c9413000c94"));
+    const QString a = dir.filePath(QStringLiteral("a.sim")),
+                  b = dir.filePath(QStringLiteral("b.sim")),
+                  c = dir.filePath(QStringLiteral("c.sim"));
+    // The third socket holds an AT89S52: its signature is not the ATmega8's.
+    const QString ports = QStringLiteral("sim:atmega8:%1,sim:atmega8:%2").arg(a, b);
+    const ZirRun run = zir({"-p", "m8", "-P", ports, "-P", "sim:s52:" + c, "-U",
+                         "flash:w:" + image + ":r", "--progress", "json"});
+    EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+    EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+    EXPECT_EQ(flashOf(b, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+
+    std::map<QString, QJsonObject> results;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error{};
+        const QJsonObject object = QJsonDocument::fromJson(line, &error).object();
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << line.constData();
+        if (object.contains(QStringLiteral("exit")))
+            results[object[QStringLiteral("port")].toString()] = object;
+    }
+    ASSERT_EQ(results.size(), 3u) << run.out.constData();
+    EXPECT_EQ(results["sim:atmega8:" + a][QStringLiteral("exit")].toInt(), 0);
+    EXPECT_EQ(results["sim:atmega8:" + b][QStringLiteral("exit")].toInt(), 0);
+    EXPECT_EQ(results["sim:s52:" + c][QStringLiteral("exit")].toInt(), 1);
+    // The table is for people: on standard error, beside the JSON lines' standard output.
+    EXPECT_TRUE(run.err.contains("Chips bons: 2, com falha: 1")) << run.err.constData();
+}
+
+TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    put(image, QByteArray::fromHex("0102030405"));
+    const QString serialFile = dir.filePath(QStringLiteral("serial"));
+    put(serialFile, "700\n");
+    const QString log = dir.filePath(QStringLiteral("lote.csv"));
+    const QString a = dir.filePath(QStringLiteral("a.sim")),
+                  b = dir.filePath(QStringLiteral("b.sim"));
+    const ZirRun run = zir({"-p", "atmega8", "-P", "sim:atmega8:" + a, "-P", "sim:atmega8:" + b, "-U",
+                         "flash:w:" + image, "--serial", "flash:8:1", "--serial-file", serialFile,
+                         "--log", log, "--repeat", "3"},
+                        "\n\n\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(run.err.count("Coloque o próximo chip, pressione RESET e Enter (q para sair)"), 2);
+    QFile serials(serialFile);
+    ASSERT_TRUE(serials.open(QIODevice::ReadOnly));
+    EXPECT_EQ(serials.readAll(), QByteArray("706\n"));
+    // The last round's chips: 704 and 705, one each, after the file's bytes and a gap of 0xFF.
+    const QByteArray ina = flashOf(a, ChipModel::ATmega8, 10),
+                     inb = flashOf(b, ChipModel::ATmega8, 10);
+    EXPECT_EQ(ina.left(8), QByteArray::fromHex("0102030405ffffff"));
+    QSet<QByteArray> last = {ina.mid(8), inb.mid(8)};
+    EXPECT_EQ(last, (QSet<QByteArray>{QByteArray::fromHex("c002"), QByteArray::fromHex("c102")}));
+
+    QFile rows(log);
+    ASSERT_TRUE(rows.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = rows.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    QSet<QByteArray> numbers;
+    for (const QByteArray &line : lines.mid(1)) {
+        EXPECT_TRUE(line.contains(",ATmega8,1E 93 07,")) << line.constData();
+        EXPECT_TRUE(line.contains(",Concluído,")) << line.constData();
+        numbers << line.split(',').at(line.split(',').size() - 4);
+    }
+    EXPECT_EQ(numbers, (QSet<QByteArray>{"700", "701", "702", "703", "704", "705"}));
+}
