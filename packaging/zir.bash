@@ -20,7 +20,7 @@ _zir()
     fi
 
     local verbs="test erase program read compare lock fuse ports hex2bin bin2hex"
-    local options="-P --port -p --chip -q --quiet -U -e --erase -D -n --dry-run -v --verbose -F -c --mode --force --help --version"
+    local options="-P --port -p --chip -q --quiet -U -e --erase -D -n --dry-run -v --verbose -F -c -f --format --mode --force --repeat --serial --serial-file --serial-overwrite --log --progress --watch --help --version"
     local reply=()
     case $prev in
         -p|--chip)
@@ -34,6 +34,19 @@ _zir()
             ;;
         --mode)
             reply=($(compgen -W "normal diferencial rapida" -- "$cur"))
+            ;;
+        -f|--format)
+            reply=($(compgen -W "hex bin" -- "$cur"))
+            ;;
+        --progress)
+            reply=($(compgen -W "json" -- "$cur"))
+            ;;
+        --serial)
+            reply=($(compgen -W "flash: eeprom:" -- "$cur"))
+            compopt -o nospace 2>/dev/null
+            ;;
+        --serial-file|--log)
+            reply=($(compgen -f -- "$cur"))
             ;;
         -c)
             reply=($(compgen -W "ponyser" -- "$cur"))

@@ -35,6 +35,9 @@ TEST(Completion, offersVerbsOptionsPartsAndTheStepsOfAnOperation)
         {{"zir", "-p", "AT89S5"}, {"at89s53", "at89s52", "at89s51"}},
         {{"zir", "-p", "m85"}, {"m8515", "m8535"}},
         {{"zir", "--mo"}, {"--mode"}},
+        {{"zir", "--se"}, {"--serial", "--serial-file", "--serial-overwrite"}},
+        {{"zir", "--progress", ""}, {"json"}},
+        {{"zir", "program", "-f", "h"}, {"hex"}},
         {{"zir", "program", "--mode", "r"}, {"rapida"}},
         {{"zir", "-U", "e"}, {"eeprom:"}},
         // COMP_WORDBREAKS splits at the colons; only what follows the last one is replaced.

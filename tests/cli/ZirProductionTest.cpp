@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -59,7 +61,7 @@ TEST(ZirProduction, threePortsAtOnceTheOneThatFailsDoesNotStopTheOthers)
     // The third socket holds an AT89S52: its signature is not the ATmega8's.
     const QString ports = QStringLiteral("sim:atmega8:%1,sim:atmega8:%2").arg(a, b);
     const ZirRun run = zir({"-p", "m8", "-P", ports, "-P", "sim:s52:" + c, "-U",
-                         "flash:w:" + image + ":r", "--progress", "json"});
+                            "flash:w:" + image + ":r", "--progress", "json"});
     EXPECT_EQ(run.exitCode, 1) << run.err.constData();
     EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
     EXPECT_EQ(flashOf(b, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
@@ -92,10 +94,10 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
     const QString log = dir.filePath(QStringLiteral("lote.csv"));
     const QString a = dir.filePath(QStringLiteral("a.sim")),
                   b = dir.filePath(QStringLiteral("b.sim"));
-    const ZirRun run = zir({"-p", "atmega8", "-P", "sim:atmega8:" + a, "-P", "sim:atmega8:" + b, "-U",
-                         "flash:w:" + image, "--serial", "flash:8:1", "--serial-file", serialFile,
-                         "--log", log, "--repeat", "3"},
-                        "\n\n\n");
+    const ZirRun run = zir({"-p", "atmega8", "-P", "sim:atmega8:" + a, "-P", "sim:atmega8:" + b,
+                            "-U", "flash:w:" + image, "--serial", "flash:8:1", "--serial-file",
+                            serialFile, "--log", log, "--repeat", "3"},
+                           "\n\n\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.err.count("Coloque o próximo chip, pressione RESET e Enter (q para sair)"), 2);
     QFile serials(serialFile);
@@ -119,4 +121,36 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
         numbers << line.split(',').at(line.split(',').size() - 4);
     }
     EXPECT_EQ(numbers, (QSet<QByteArray>{"700", "701", "702", "703", "704", "705"}));
+}
+
+TEST(ZirProduction, watchProgramsEachWholeRewriteAndNeverAHalfWrittenOne)
+{
+    QTemporaryDir dir;
+    const QString hex = dir.filePath(QStringLiteral("app.hex"));
+    put(hex, ":0400000001020304F2\n:00000001FF\n");
+    const QString state = dir.filePath(QStringLiteral("m8.sim"));
+    QProcess process;
+    process.start(QStringLiteral(ZIR_EXECUTABLE),
+                  {"-p", "m8", "-P", "sim:atmega8:" + state, "-U", "flash:w:" + hex, "--watch"});
+    QByteArray err;
+    const auto waitFor = [&](int waits) {
+        for (int i = 0; i < 600 && err.count("Aguardando uma nova vers") < waits; ++i) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        return err.count("Aguardando uma nova vers") >= waits;
+    };
+    ASSERT_TRUE(waitFor(1)) << err.constData();
+    // A build still writing: no end record yet. It must not be programmed.
+    put(hex, ":0400000011121314B2\n");
+    QThread::msleep(1500);
+    err += process.readAllStandardError();
+    EXPECT_EQ(err.count("Aguardando uma nova vers"), 1) << err.constData();
+    put(hex, ":0400000011121314B2\n:00000001FF\n");
+    ASSERT_TRUE(waitFor(2)) << err.constData();
+    ::kill(pid_t(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 130) << err.constData();
+    EXPECT_EQ(flashOf(state, ChipModel::ATmega8, 4), QByteArray::fromHex("11121314"));
+    EXPECT_EQ(err.count("Concluído"), 2) << err.constData();
 }

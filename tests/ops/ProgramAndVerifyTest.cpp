@@ -360,7 +360,8 @@ TEST(ProgramAndVerify, eachEndLeavesWhatItShould)
         EXPECT_EQ(b.state().timing.writeDelayMs,
                   resetTiming ? b.state().timing.writeDelayRestoreMs : 9);
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::Done)));
-        if (c.end == OpEnd::Stopped) { // refused before the chip is touched
+        // Refused before the chip is touched (with no port there is no chip to ask).
+        if (c.end == OpEnd::Stopped && b.host.link.hasPort()) {
             EXPECT_EQ(b.chip().decoded(ChipOp::Enable), 0);
         }
     }
