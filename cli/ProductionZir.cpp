@@ -211,8 +211,6 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
         if (o.kind == Kind::Read && (options.jsonProgress || options.ports.size() > 1))
             problem = str(S::ProductionNoRead);
     }
-    if (problem.isEmpty() && options.serial && serialOperation(plan, *options.serial) < 0)
-        problem = str(S::ProductionSerialNeedsWrite);
     if (problem.isEmpty() && options.watch && plan.operations.empty())
         problem = str(S::ProductionWatchNeedsFile);
     if (!problem.isEmpty()) {
@@ -222,6 +220,16 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     PlanInputs inputs;
     if (const int code = loadPlanInputs(plan, err, inputs))
         return code;
+    const Plan filePlan = plan;
+    const bool serialAlone = options.serial && serialOperation(plan, *options.serial) < 0;
+    if (serialAlone) {
+        // No file for that memory: the number is written on its own, after the list.
+        Operation write;
+        write.memory = options.serial->eeprom ? Memory::Eeprom : Memory::Flash;
+        write.kind = Kind::Write;
+        plan.operations.push_back(write);
+        inputs.images.emplace_back();
+    }
     if (options.serial) {
         const vetorbyte &image = inputs.images[size_t(serialOperation(plan, *options.serial))];
         if (!mergeSerial(*options.serial, options.serial->start, image, int(image.size()),
@@ -250,18 +258,27 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     context.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     const Batch batch(options, plan, inputs, environment);
     // A watched file is loaded again for every round it changes.
-    PlanInputs watched;
     const int code = runProduction(
         options, context,
         [&](const ChipRound &round) {
-            if (options.watch && round.round > 1) {
-                PlanInputs reloaded;
-                QString ignored;
-                QTextStream quiet(&ignored);
-                if (loadPlanInputs(plan, quiet, reloaded) == Success)
+            if (!options.watch || round.round == 1)
+                return batch.runChip(round);
+            PlanInputs reloaded;
+            QString said;
+            QTextStream messages(&said);
+            try {
+                if (loadPlanInputs(filePlan, messages, reloaded) == Success) {
+                    if (serialAlone)
+                        reloaded.images.emplace_back();
                     return Batch(options, plan, reloaded, environment).runChip(round);
+                }
+            } catch (const std::exception &e) {
+                messages << QString::fromUtf8(e.what());
             }
-            return batch.runChip(round);
+            messages.flush();
+            PortOutcome failed;
+            failed.result = said.trimmed();
+            return failed;
         },
         out, err);
     return InterruptGuard::requested() ? InterruptGuard::exitCode() : code;

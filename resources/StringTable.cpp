@@ -425,7 +425,6 @@ constexpr Entry kStrings[] = {
     {S::ProductionCounts, "Chips bons: %1, com falha: %2"},
     {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
     {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
-    {S::ProductionSerialNeedsWrite, "zir: --serial pede uma gravação (w) da memória onde o número vai"},
     {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,

@@ -257,7 +257,6 @@ enum class S : int {
     ProductionCounts,
     ProductionVerbNotHere,
     ProductionNoRead,
-    ProductionSerialNeedsWrite,
     ProductionWatchNeedsFile,
     // The file layer, hardened
     HexDataBeyondBuffer,
