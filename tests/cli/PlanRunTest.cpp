@@ -379,3 +379,31 @@ TEST(OperationListRun, theAt89sLockLevelsAndUserFusesGoThroughTheirOwnInstructio
         EXPECT_EQ((b.chip.*c.byte)() & c.mask, c.expected);
     }
 }
+
+// The list reads its files by the same rules as program: HEX text under a binary name is a
+// question it cannot ask, and a HEX file that stores nothing is nothing to write.
+TEST(OperationListRun, filesInDoubtOrEmptyStopTheListBeforeThePortOpens)
+{
+    ZirBench b(ChipModel::ATmega8);
+    writeTestFile(b.file("hex.bin"), ":0100000042BD\n:00000001FF\n");
+    writeTestFile(b.file("end.hex"), ":00000001FF\n");
+    const struct
+    {
+        QString operation;
+        int exitCode;
+    } cases[] = {
+        {"flash:w:" + b.file("hex.bin"), 2},
+        {"flash:w:" + b.file("end.hex"), 1},
+        {"flash:v:" + b.file("end.hex") + ":i", 1},
+    };
+    for (const auto &c : cases) {
+        const ZirResult run = b.zir({"-p", "m8", "-P", "sim:atmega8", "-U", c.operation});
+        EXPECT_EQ(run.exitCode, c.exitCode) << qPrintable(c.operation) << qPrintable(run.err);
+        EXPECT_TRUE(b.openedNames.isEmpty()) << qPrintable(c.operation);
+    }
+    // Told which, the text is programmed as HEX: the byte 0x42 at address 0.
+    const ZirResult asHex =
+        b.zir({"-p", "m8", "-P", "sim:atmega8", "-U", "flash:w:" + b.file("hex.bin") + ":i"});
+    EXPECT_EQ(asHex.exitCode, 0) << qPrintable(asHex.err);
+    EXPECT_EQ(quint8(b.chip.flash().at(0)), 0x42);
+}

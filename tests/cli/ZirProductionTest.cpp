@@ -154,3 +154,19 @@ TEST(ZirProduction, watchProgramsEachWholeRewriteAndNeverAHalfWrittenOne)
     EXPECT_EQ(flashOf(state, ChipModel::ATmega8, 4), QByteArray::fromHex("11121314"));
     EXPECT_EQ(err.count("Concluído"), 2) << err.constData();
 }
+
+TEST(ZirProduction, aSerialNumberIsWrittenOnItsOwnWhereTheListWritesNoFile)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    put(image, QByteArray::fromHex("0102"));
+    const QString state = dir.filePath(QStringLiteral("m8.sim"));
+    const ZirRun run = zir({"-p", "m8", "-P", "sim:atmega8:" + state, "-U", "flash:w:" + image,
+                            "--serial", "eeprom:2:0x1234"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    VirtualClock clock;
+    SimChip chip(ChipModel::ATmega8, clock);
+    ASSERT_EQ(SimStateFile::load(state, chip), SimStateFile::LoadResult::Loaded);
+    EXPECT_EQ(chip.flash().left(2), QByteArray::fromHex("0102"));
+    EXPECT_EQ(chip.eeprom().left(4), QByteArray::fromHex("ffff3412"));
+}
