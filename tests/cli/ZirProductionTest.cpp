@@ -58,9 +58,9 @@ TEST(ZirProduction, threePortsAtOnceTheOneThatFailsDoesNotStopTheOthers)
     const QString a = dir.filePath(QStringLiteral("a.sim")),
                   b = dir.filePath(QStringLiteral("b.sim")),
                   c = dir.filePath(QStringLiteral("c.sim"));
-    // The third socket holds an AT89S52: its signature is not the ATmega8's.
+    // The third socket holds an AT89S8252, which does not answer an ATmega8's instructions.
     const QString ports = QStringLiteral("sim:atmega8:%1,sim:atmega8:%2").arg(a, b);
-    const ZirRun run = zir({"-p", "m8", "-P", ports, "-P", "sim:s52:" + c, "-U",
+    const ZirRun run = zir({"-p", "m8", "-P", ports, "-P", "sim:s8252:" + c, "-U",
                             "flash:w:" + image + ":r", "--progress", "json"});
     EXPECT_EQ(run.exitCode, 1) << run.err.constData();
     EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
@@ -79,7 +79,7 @@ TEST(ZirProduction, threePortsAtOnceTheOneThatFailsDoesNotStopTheOthers)
     ASSERT_EQ(results.size(), 3u) << run.out.constData();
     EXPECT_EQ(results["sim:atmega8:" + a][QStringLiteral("exit")].toInt(), 0);
     EXPECT_EQ(results["sim:atmega8:" + b][QStringLiteral("exit")].toInt(), 0);
-    EXPECT_EQ(results["sim:s52:" + c][QStringLiteral("exit")].toInt(), 1);
+    EXPECT_EQ(results["sim:s8252:" + c][QStringLiteral("exit")].toInt(), 1);
     // The table is for people: on standard error, beside the JSON lines' standard output.
     EXPECT_TRUE(run.err.contains("Chips bons: 2, com falha: 1")) << run.err.constData();
 }
