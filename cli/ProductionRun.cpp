@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTextStream>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -46,7 +47,7 @@ private:
     std::unique_ptr<JsonProgress> json_;
     std::mutex outMutex_;
     QString inputHash_;
-    int good_ = 0, failed_ = 0;
+    std::atomic<int> good_{0}, failed_{0};
 };
 
 PortOutcome Production::runChip(int port, int round)
@@ -61,8 +62,10 @@ PortOutcome Production::runChip(int port, int round)
             chip.serial = serials_->take();
         } catch (const std::exception &e) {
             PortOutcome failed;
+            failed.port = options_.ports[port];
             failed.result = QString::fromUtf8(e.what());
             board_.message(port, failed.result);
+            record(failed, QString());
             return failed;
         }
     }
@@ -87,6 +90,8 @@ PortOutcome Production::runChip(int port, int round)
     if (outcome.seconds == 0)
         outcome.seconds = double(took.elapsed()) / 1000.0;
     board_.update(port, outcome.result, outcome.result, true);
+    // Logged as the chip ends, not when the slowest port of its round does.
+    record(outcome, outcome.signature);
     return outcome;
 }
 
@@ -174,8 +179,6 @@ int Production::run()
     int code = 0;
     for (int round = 1;; ++round) {
         last = runOnPorts(options_.ports, [&](int port) { return runChip(port, round); });
-        for (const PortOutcome &outcome : last)
-            record(outcome, outcome.signature);
         const int roundCode = combinedExitCode(last, context_.interrupted());
         // The worst round decides: an interruption, then a failure, then wrong contents.
         if (roundCode == 130 || code == 130)
@@ -191,7 +194,7 @@ int Production::run()
     QTextStream &table = options_.jsonProgress ? err_ : out_;
     table << summaryTable(last);
     if (options_.repeat || options_.watch || options_.ports.size() > 1)
-        table << str(S::ProductionCounts).arg(good_).arg(failed_) << '\n';
+        table << str(S::ProductionCounts).arg(good_.load()).arg(failed_.load()) << '\n';
     table.flush();
     if (json_ && !json_->ok() && code == 0)
         code = 1;
