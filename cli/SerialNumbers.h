@@ -14,10 +14,10 @@ struct SerialSpec
     int bytes = 2;
 };
 
-// The spec, or nullopt with the reason in *error.
+// The option's value read, or nullopt with the reason in *error.
 std::optional<SerialSpec> parseSerialSpec(const QString &text, QString *error);
 
-// Puts number into image at the spec's address, growing the image with 0xFF as needed.
+// Puts number into image at its address, growing the image with 0xFF as needed.
 // Refuses (nullopt, reason in *error) an address outside the memory, a number too large for
 // its bytes, or an address below the file's loaded length `used` unless overwrite is set.
 std::optional<std::vector<quint8>> mergeSerial(const SerialSpec &spec, quint64 number,
