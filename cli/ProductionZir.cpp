@@ -33,6 +33,7 @@ QString planFromWords(const QString &verb, const QStringList &words,
                                       : withFile ? 1
                                                  : 0,
                                       QString(), environment.portVariable, plan);
+    plan.erase = plan.erase || verb == QLatin1String("erase");
     if (!problem.isEmpty() || !withFile)
         return problem;
     Operation operation;
@@ -43,7 +44,6 @@ QString planFromWords(const QString &verb, const QStringList &words,
         operation.format =
             *plan.format == FileFormat::Hex ? Operation::Format::IntelHex : Operation::Format::Raw;
     plan.operations.push_back(operation);
-    plan.erase = verb == QLatin1String("erase");
     return QString();
 }
 

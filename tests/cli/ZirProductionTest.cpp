@@ -170,3 +170,23 @@ TEST(ZirProduction, aSerialNumberIsWrittenOnItsOwnWhereTheListWritesNoFile)
     EXPECT_EQ(chip.flash().left(2), QByteArray::fromHex("0102"));
     EXPECT_EQ(chip.eeprom().left(4), QByteArray::fromHex("ffff3412"));
 }
+
+// A verb is the operation list it stands for: erase on every port at once.
+TEST(ZirProduction, aVerbRunsOnEveryPortAsItsList)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    put(image, QByteArray::fromHex("0102"));
+    const QString ports =
+        QStringLiteral("sim:atmega8:%1,sim:atmega8:%2")
+            .arg(dir.filePath(QStringLiteral("a.sim")), dir.filePath(QStringLiteral("b.sim")));
+    ASSERT_EQ(zir({"program", "-p", "m8", "-P", ports, image}).exitCode, 0);
+    for (const char *name : {"a.sim", "b.sim"})
+        EXPECT_EQ(flashOf(dir.filePath(QLatin1String(name)), ChipModel::ATmega8, 2),
+                  QByteArray::fromHex("0102"));
+    const ZirRun erased = zir({"erase", "-p", "m8", "-P", ports});
+    EXPECT_EQ(erased.exitCode, 0) << erased.err.constData();
+    for (const char *name : {"a.sim", "b.sim"})
+        EXPECT_EQ(flashOf(dir.filePath(QLatin1String(name)), ChipModel::ATmega8, 2),
+                  QByteArray::fromHex("ffff"));
+}
