@@ -66,21 +66,25 @@ int memorySize(const Plan &plan, bool eeprom)
 }
 
 // Every chip's serial bytes are read back on their own: Rápida checks only 15 bytes.
-int readBackSerial(ChipSession &session, const SerialSpec &spec, quint64 number)
+int readBackSerial(ChipSession &session, const SerialSpec &spec, quint64 number, QTextStream &err)
 {
     Link &link = session.link();
     ProgrammingState &state = session.state();
     state.targetCode = memoryTargetCode(state.targetCode, spec.eeprom);
     try {
         link.EnterProgrammingMode();
-        if (!link.ConnectTarget())
+        if (!link.ConnectTarget()) {
+            err << str(S::CommError) << '\n';
             return Failed;
+        }
         int code = Success;
         for (int i = 0; i < spec.bytes; ++i) {
             if (link.ReadTargetByte(spec.address + i) != quint8(number >> (8 * i)))
                 code = ContentsWrong;
         }
         link.ReleaseLines();
+        if (code == ContentsWrong)
+            err << str(S::ProductionSerialNotTaken).arg(number) << '\n';
         return code;
     } catch (const PortLost &) {
         session.releaseLines();
@@ -156,7 +160,7 @@ PortOutcome Batch::runChip(const ChipRound &round) const
             planSession.onOperation = [&](const QString &name) { operation = name; };
             code = runPlan(plan, inputs, planSession);
             if (code == Success && round.serial)
-                code = readBackSerial(session, *options_.serial, *round.serial);
+                code = readBackSerial(session, *options_.serial, *round.serial, err);
         }
     } catch (const std::exception &e) {
         session.releaseLines();
@@ -177,7 +181,6 @@ PortOutcome Batch::runChip(const ChipRound &round) const
         }
     } else {
         outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
-                         : said.isEmpty()            ? session.window().statusText(0)
                                                      : said.section(QLatin1Char('\n'), -1);
     }
     return outcome;

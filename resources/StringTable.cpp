@@ -423,6 +423,7 @@ constexpr Entry kStrings[] = {
     {S::ProductionWatching, "Aguardando uma nova versão de %1 (Ctrl-C para sair)"},
     {S::ProductionNextChip, "Coloque o próximo chip, pressione RESET e Enter (q para sair)"},
     {S::ProductionCounts, "Chips bons: %1, com falha: %2"},
+    {S::ProductionSerialNotTaken, "O número de série %1 não confere na releitura"},
     {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
     {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
     {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},

@@ -255,6 +255,7 @@ enum class S : int {
     ProductionWatching,
     ProductionNextChip,
     ProductionCounts,
+    ProductionSerialNotTaken,
     ProductionVerbNotHere,
     ProductionNoRead,
     ProductionWatchNeedsFile,
