@@ -53,9 +53,9 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
             options.rounds = word.mid(9).toInt(&ok);
             if (!ok || options.rounds < 1)
                 error = str(S::ProductionBadRepeat).arg(word.mid(9));
-        } else if (const auto spec = valueOf(words, i, nullptr, "--serial", error)) {
+        } else if (const auto numbering = valueOf(words, i, nullptr, "--serial", error)) {
             if (error.isEmpty())
-                options.serial = parseSerialSpec(*spec, &error);
+                options.serial = parseSerialOption(*numbering, &error);
         } else if (const auto file = valueOf(words, i, nullptr, "--serial-file", error)) {
             options.serialFile = *file;
         } else if (word == QLatin1String("--serial-overwrite")) {

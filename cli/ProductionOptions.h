@@ -13,7 +13,7 @@ struct ProductionOptions
     QStringList ports; // every -P, comma lists split, in order
     bool repeat = false;
     int rounds = 0; // --repeat N; 0: until q or the end of the input
-    std::optional<SerialSpec> serial;
+    std::optional<SerialNumbering> serial;
     QString serialFile;
     bool serialOverwrite = false;
     QString logFile;

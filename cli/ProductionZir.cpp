@@ -48,11 +48,11 @@ QString planFromWords(const QString &verb, const QStringList &words,
 }
 
 // Where the serial number goes: the first write of its memory.
-int serialOperation(const Plan &plan, const SerialSpec &spec)
+int serialOperation(const Plan &plan, const SerialNumbering &numbering)
 {
     for (size_t i = 0; i < plan.operations.size(); ++i) {
         const Operation &o = plan.operations[i];
-        if (o.isWrite() && o.memory == (spec.eeprom ? Memory::Eeprom : Memory::Flash))
+        if (o.isWrite() && o.memory == (numbering.eeprom ? Memory::Eeprom : Memory::Flash))
             return int(i);
     }
     return -1;
@@ -66,11 +66,12 @@ int memorySize(const Plan &plan, bool eeprom)
 }
 
 // Every chip's serial bytes are read back on their own: Rápida checks only 15 bytes.
-int readBackSerial(ChipSession &session, const SerialSpec &spec, quint64 number, QTextStream &err)
+int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint64 number,
+                   QTextStream &err)
 {
     Link &link = session.link();
     ProgrammingState &state = session.state();
-    state.targetCode = memoryTargetCode(state.targetCode, spec.eeprom);
+    state.targetCode = memoryTargetCode(state.targetCode, numbering.eeprom);
     try {
         link.EnterProgrammingMode();
         if (!link.ConnectTarget()) {
@@ -78,8 +79,8 @@ int readBackSerial(ChipSession &session, const SerialSpec &spec, quint64 number,
             return Failed;
         }
         int code = Success;
-        for (int i = 0; i < spec.bytes; ++i) {
-            if (link.ReadTargetByte(spec.address + i) != quint8(number >> (8 * i)))
+        for (int i = 0; i < numbering.bytes; ++i) {
+            if (link.ReadTargetByte(numbering.address + i) != quint8(number >> (8 * i)))
                 code = ContentsWrong;
         }
         link.ReleaseLines();

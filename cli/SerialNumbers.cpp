@@ -43,62 +43,63 @@ std::runtime_error fileError(const QString &file, int error)
 
 } // namespace
 
-std::optional<SerialSpec> parseSerialSpec(const QString &text, QString *error)
+std::optional<SerialNumbering> parseSerialOption(const QString &text, QString *error)
 {
     const QStringList fields = text.split(QLatin1Char(':'));
-    SerialSpec spec;
+    SerialNumbering numbering;
     if (fields.size() < 3 || fields.size() > 4) {
-        fail(error, str(S::SerialSpecForm).arg(text));
+        fail(error, str(S::SerialOptionForm).arg(text));
         return std::nullopt;
     }
     if (fields[0] != QLatin1String("flash") && fields[0] != QLatin1String("eeprom")) {
-        fail(error, str(S::SerialSpecMemory).arg(text, fields[0]));
+        fail(error, str(S::SerialOptionMemory).arg(text, fields[0]));
         return std::nullopt;
     }
-    spec.eeprom = fields[0] == QLatin1String("eeprom");
+    numbering.eeprom = fields[0] == QLatin1String("eeprom");
     const std::optional<quint64> address = number(fields[1]);
     const std::optional<quint64> start = number(fields[2]);
     const std::optional<quint64> bytes =
         fields.size() == 4 ? number(fields[3]) : std::optional<quint64>(2);
     if (!address || *address > 0xFFFF) {
-        fail(error, str(S::SerialSpecAddress).arg(text, fields[1]));
+        fail(error, str(S::SerialOptionAddress).arg(text, fields[1]));
         return std::nullopt;
     }
     if (!start) {
-        fail(error, str(S::SerialSpecStart).arg(text, fields[2]));
+        fail(error, str(S::SerialOptionStart).arg(text, fields[2]));
         return std::nullopt;
     }
     if (!bytes || *bytes < 1 || *bytes > 8) {
-        fail(error, str(S::SerialSpecBytes).arg(text));
+        fail(error, str(S::SerialOptionBytes).arg(text));
         return std::nullopt;
     }
-    spec.address = int(*address);
-    spec.start = *start;
-    spec.bytes = int(*bytes);
-    return spec;
+    numbering.address = int(*address);
+    numbering.start = *start;
+    numbering.bytes = int(*bytes);
+    return numbering;
 }
 
-std::optional<std::vector<quint8>> mergeSerial(const SerialSpec &spec, quint64 number,
+std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering, quint64 number,
                                                std::vector<quint8> image, int used, int memorySize,
                                                bool overwrite, QString *error)
 {
-    const int end = spec.address + spec.bytes;
+    const int end = numbering.address + numbering.bytes;
     if (end > memorySize) {
-        fail(error, str(S::SerialOutsideMemory).arg(spec.address).arg(end - 1).arg(memorySize));
+        fail(error,
+             str(S::SerialOutsideMemory).arg(numbering.address).arg(end - 1).arg(memorySize));
         return std::nullopt;
     }
-    if (spec.bytes < 8 && number >> (8 * spec.bytes) != 0) {
-        fail(error, str(S::SerialTooLarge).arg(number).arg(spec.bytes));
+    if (numbering.bytes < 8 && number >> (8 * numbering.bytes) != 0) {
+        fail(error, str(S::SerialTooLarge).arg(number).arg(numbering.bytes));
         return std::nullopt;
     }
-    if (!overwrite && spec.address < used) {
-        fail(error, str(S::SerialOverFileData).arg(spec.address).arg(used - 1));
+    if (!overwrite && numbering.address < used) {
+        fail(error, str(S::SerialOverFileData).arg(numbering.address).arg(used - 1));
         return std::nullopt;
     }
     if (image.size() < std::size_t(end))
         image.resize(std::size_t(end), 0xFF);
-    for (int i = 0; i < spec.bytes; ++i)
-        image[std::size_t(spec.address + i)] = quint8(number >> (8 * i));
+    for (int i = 0; i < numbering.bytes; ++i)
+        image[std::size_t(numbering.address + i)] = quint8(number >> (8 * i));
     return image;
 }
 

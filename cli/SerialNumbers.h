@@ -6,7 +6,7 @@
 #include <vector>
 
 // --serial MEM:ADDR:START[:BYTES]: a number written into each chip, little-endian.
-struct SerialSpec
+struct SerialNumbering
 {
     bool eeprom = false;
     int address = 0;
@@ -15,12 +15,12 @@ struct SerialSpec
 };
 
 // The option's value read, or nullopt with the reason in *error.
-std::optional<SerialSpec> parseSerialSpec(const QString &text, QString *error);
+std::optional<SerialNumbering> parseSerialOption(const QString &text, QString *error);
 
 // Puts number into image at its address, growing the image with 0xFF as needed.
 // Refuses (nullopt, reason in *error) an address outside the memory, a number too large for
 // its bytes, or an address below the file's loaded length `used` unless overwrite is set.
-std::optional<std::vector<quint8>> mergeSerial(const SerialSpec &spec, quint64 number,
+std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering, quint64 number,
                                                std::vector<quint8> image, int used, int memorySize,
                                                bool overwrite, QString *error);
 

@@ -1,4 +1,5 @@
 #include "cli/ProductionRun.h"
+#include "tests/files/FileTestHelpers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -99,17 +100,14 @@ TEST(ProductionRun, serialNumbersGoOnFromTheFileAndAFailedChipKeepsItsNumberInTh
     QTemporaryDir dir;
     const QString serialFile = dir.filePath(QStringLiteral("serial"));
     const QString logFile = dir.filePath(QStringLiteral("lote.csv"));
-    QFile seeded(serialFile);
-    ASSERT_TRUE(seeded.open(QIODevice::WriteOnly));
-    seeded.write("1000\n");
-    seeded.close();
+    writeTestFile(serialFile, "1000\n");
 
     Bench bench;
     bench.options.ports =
         QStringList{QStringLiteral("sim:atmega8:a"), QStringLiteral("sim:atmega8:b")};
     bench.options.repeat = true;
     bench.options.rounds = 2;
-    bench.options.serial = SerialSpec{false, 0x1FFE, 1, 2};
+    bench.options.serial = SerialNumbering{false, 0x1FFE, 1, 2};
     bench.options.serialFile = serialFile;
     bench.options.logFile = logFile;
     bench.context.operationsText = QStringLiteral("flash:w:main.hex");
