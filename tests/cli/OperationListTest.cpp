@@ -76,13 +76,13 @@ TEST(OperationList, goodLinesBecomeOperations)
 TEST(OperationList, theOptionsOfTheUsualToolAreReadInOrderGluedOrNot)
 {
     Plan plan;
-    EXPECT_EQ(parse({"-c", "ponyser", "-pm8", "-P/dev/ttyUSB0", "-e", "-D", "-n", "-v", "-F",
+    EXPECT_EQ(parse({"-c", "ponyser", "-pm8", "-P/dev/ttyUSB-none", "-e", "-D", "-n", "-v", "-F",
                      "-Uflash:w:main.hex:i", "-U", "eeprom:w:data.eep", "--mode", "rapida"},
                     plan),
               QString());
     EXPECT_EQ(QLatin1String(plan.part->name), QLatin1String("ATmega8"));
     EXPECT_EQ(plan.partText, "m8");
-    EXPECT_EQ(plan.port, "/dev/ttyUSB0");
+    EXPECT_EQ(plan.port, "/dev/ttyUSB-none");
     EXPECT_EQ(plan.programmer, "ponyser");
     EXPECT_TRUE(plan.erase && plan.noAutoErase && plan.dryRun && plan.verbose &&
                 plan.overrideSignature);

@@ -4,6 +4,7 @@
 #include "cli/PortRunner.h"
 #include "cli/ProductionLog.h"
 #include "cli/SerialNumbers.h"
+#include "tests/files/FileTestHelpers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -16,24 +17,7 @@
 #include <set>
 #include <thread>
 
-namespace {
-
-QByteArray contentsOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<absent>");
-}
-
-void put(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(data);
-}
-
-} // namespace
-
-TEST(SerialSpec, parsesTheFieldsAndNamesWhatIsWrong)
+TEST(SerialNumbering, parsesTheFieldsAndNamesWhatIsWrong)
 {
     const struct
     {
@@ -56,42 +40,42 @@ TEST(SerialSpec, parsesTheFieldsAndNamesWhatIsWrong)
     };
     for (const auto &c : cases) {
         QString error;
-        const auto spec = parseSerialSpec(QString::fromUtf8(c.text), &error);
+        const auto numbering = parseSerialOption(QString::fromUtf8(c.text), &error);
         if (c.error) {
-            EXPECT_FALSE(spec) << c.text;
+            EXPECT_FALSE(numbering) << c.text;
             EXPECT_TRUE(error.contains(QString::fromUtf8(c.error)))
                 << c.text << ": " << qPrintable(error);
             continue;
         }
-        ASSERT_TRUE(spec) << c.text << ": " << qPrintable(error);
-        EXPECT_EQ(spec->eeprom, c.eeprom) << c.text;
-        EXPECT_EQ(spec->address, c.address) << c.text;
-        EXPECT_EQ(spec->start, c.start) << c.text;
-        EXPECT_EQ(spec->bytes, c.bytes) << c.text;
+        ASSERT_TRUE(numbering) << c.text << ": " << qPrintable(error);
+        EXPECT_EQ(numbering->eeprom, c.eeprom) << c.text;
+        EXPECT_EQ(numbering->address, c.address) << c.text;
+        EXPECT_EQ(numbering->start, c.start) << c.text;
+        EXPECT_EQ(numbering->bytes, c.bytes) << c.text;
     }
 }
 
-TEST(SerialSpec, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
+TEST(SerialNumbering, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
 {
     const std::vector<quint8> image = {0x01, 0x02, 0xFF, 0xFF, 0x05};
     QString error;
-    auto merged = mergeSerial(SerialSpec{false, 5, 0, 2}, 0x1234, image, 5, 8, false, &error);
+    auto merged = mergeSerial(SerialNumbering{false, 5, 0, 2}, 0x1234, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
     EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0x34, 0x12}));
 
     // Beyond the file's end the image grows with erased bytes.
-    merged = mergeSerial(SerialSpec{false, 6, 0, 2}, 0xBEEF, image, 5, 8, false, &error);
+    merged = mergeSerial(SerialNumbering{false, 6, 0, 2}, 0xBEEF, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
     EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0xFF, 0xEF, 0xBE}));
 
-    EXPECT_FALSE(mergeSerial(SerialSpec{false, 7, 0, 2}, 1, image, 5, 8, false, &error));
+    EXPECT_FALSE(mergeSerial(SerialNumbering{false, 7, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("fora da memória")));
-    EXPECT_FALSE(mergeSerial(SerialSpec{false, 4, 0, 2}, 1, image, 5, 8, false, &error));
+    EXPECT_FALSE(mergeSerial(SerialNumbering{false, 4, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QLatin1String("--serial-overwrite")));
-    merged = mergeSerial(SerialSpec{false, 3, 0, 2}, 0xA0B, image, 5, 8, true, &error);
+    merged = mergeSerial(SerialNumbering{false, 3, 0, 2}, 0xA0B, image, 5, 8, true, &error);
     ASSERT_TRUE(merged);
     EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
-    EXPECT_FALSE(mergeSerial(SerialSpec{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
+    EXPECT_FALSE(mergeSerial(SerialNumbering{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("não cabe")));
 }
 
@@ -119,15 +103,15 @@ TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)
     EXPECT_EQ(all.size(), std::size_t(2 * kEach));
     EXPECT_EQ(*all.begin(), 1000u);
     EXPECT_EQ(*all.rbegin(), quint64(1000 + 2 * kEach - 1));
-    EXPECT_EQ(contentsOf(file), QByteArray::number(1000 + 2 * kEach) + '\n');
+    EXPECT_EQ(readTestFile(file), QByteArray::number(1000 + 2 * kEach) + '\n');
 
     // The file wins over the start of a later batch: it goes on where the last one stopped.
     SerialCounter later(1, file);
     EXPECT_EQ(later.take(), quint64(1000 + 2 * kEach));
 
-    put(file, "not a number\n");
+    writeTestFile(file, "not a number\n");
     EXPECT_THROW(SerialCounter(1, file).take(), std::runtime_error);
-    EXPECT_EQ(contentsOf(file), QByteArray("not a number\n"));
+    EXPECT_EQ(readTestFile(file), QByteArray("not a number\n"));
 }
 
 TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
@@ -156,8 +140,8 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     const QByteArray row = "2026-12-14T10:30:05Z,sim:atmega8,ATmega8,1E 93 07,"
                            "\"flash:w:main.hex, eeprom:w:\"\"x\"\".eep\",main.hex,ab,%1,ok,92,"
                            "1.50\n";
-    EXPECT_EQ(contentsOf(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
-                                    QByteArray(row).replace("%1", "1001"));
+    EXPECT_EQ(readTestFile(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
+                                      QByteArray(row).replace("%1", "1001"));
     EXPECT_THROW(ProductionLog(dir.path()), std::runtime_error);
 }
 
@@ -165,7 +149,7 @@ TEST(ProductionLog, hashesTheInputFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("abc"));
-    put(path, "abc");
+    writeTestFile(path, "abc");
     EXPECT_EQ(sha256OfFile(path),
               QLatin1String("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
     EXPECT_TRUE(sha256OfFile(dir.filePath(QStringLiteral("none"))).isEmpty());
@@ -207,16 +191,16 @@ TEST(FileWatch, takesACompleteRewriteOnceSettledAndNeverAHalfWrittenOne)
 {
     QTemporaryDir dir;
     const QString hex = dir.filePath(QStringLiteral("main.hex"));
-    put(hex, ":0100000001FE\n:00000001FF\n");
+    writeTestFile(hex, ":0100000001FE\n:00000001FF\n");
     const FileStamp first = stampOf(hex);
     int elapsed = 0;
     // The build's steps, in virtual milliseconds: a half file for a second, then the whole.
     const auto sleep = [&](int ms) {
         elapsed += ms;
         if (elapsed == 300)
-            put(hex, ":0100000002FD\n");
+            writeTestFile(hex, ":0100000002FD\n");
         if (elapsed == 1500)
-            put(hex, ":0100000002FD\n:00000001FF\n");
+            writeTestFile(hex, ":0100000002FD\n:00000001FF\n");
     };
     const auto found = waitForNewVersion(
         hex, true, first, [&] { return elapsed > 10000; }, sleep);

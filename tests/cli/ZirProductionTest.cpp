@@ -1,6 +1,8 @@
 #include "sim/SimChip.h"
 #include "sim/SimStateFile.h"
 #include "sim/VirtualClock.h"
+#include "tests/cli/ZirProcess.h"
+#include "tests/files/FileTestHelpers.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -15,20 +17,10 @@
 
 namespace {
 
-struct ZirRun
+// Real time on simulated chips: a few seconds a run, more under the sanitizers.
+Piped zir(const QStringList &arguments, const QByteArray &input = {})
 {
-    int exitCode;
-    QByteArray out, err;
-};
-
-ZirRun zir(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(QStringLiteral(ZIR_EXECUTABLE), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runZirProgram(arguments, input, 120000);
 }
 
 // The flash a simulated chip's state file holds.
@@ -41,27 +33,20 @@ QByteArray flashOf(const QString &stateFile, ChipModel model, int bytes)
     return chip.flash().left(bytes);
 }
 
-void put(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data);
-}
-
 } // namespace
 
 TEST(ZirProduction, threePortsAtOnceTheOneThatFailsDoesNotStopTheOthers)
 {
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("app.bin"));
-    put(image, QByteArray::fromHex("0c9413000c94"));
+    writeTestFile(image, QByteArray::fromHex("0c9413000c94"));
     const QString a = dir.filePath(QStringLiteral("a.sim")),
                   b = dir.filePath(QStringLiteral("b.sim")),
                   c = dir.filePath(QStringLiteral("c.sim"));
     // The third socket holds an AT89S8252, which does not answer an ATmega8's instructions.
     const QString ports = QStringLiteral("sim:atmega8:%1,sim:atmega8:%2").arg(a, b);
-    const ZirRun run = zir({"-p", "m8", "-P", ports, "-P", "sim:s8252:" + c, "-U",
-                            "flash:w:" + image + ":r", "--progress", "json"});
+    const Piped run = zir({"-p", "m8", "-P", ports, "-P", "sim:s8252:" + c, "-U",
+                           "flash:w:" + image + ":r", "--progress", "json"});
     EXPECT_EQ(run.exitCode, 1) << run.err.constData();
     EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
     EXPECT_EQ(flashOf(b, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
@@ -88,16 +73,16 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
 {
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("app.bin"));
-    put(image, QByteArray::fromHex("0102030405"));
+    writeTestFile(image, QByteArray::fromHex("0102030405"));
     const QString serialFile = dir.filePath(QStringLiteral("serial"));
-    put(serialFile, "700\n");
+    writeTestFile(serialFile, "700\n");
     const QString log = dir.filePath(QStringLiteral("lote.csv"));
     const QString a = dir.filePath(QStringLiteral("a.sim")),
                   b = dir.filePath(QStringLiteral("b.sim"));
-    const ZirRun run = zir({"-p", "atmega8", "-P", "sim:atmega8:" + a, "-P", "sim:atmega8:" + b,
-                            "-U", "flash:w:" + image, "--serial", "flash:8:1", "--serial-file",
-                            serialFile, "--log", log, "--repeat", "3"},
-                           "\n\n\n");
+    const Piped run = zir({"-p", "atmega8", "-P", "sim:atmega8:" + a, "-P", "sim:atmega8:" + b,
+                           "-U", "flash:w:" + image, "--serial", "flash:8:1", "--serial-file",
+                           serialFile, "--log", log, "--repeat", "3"},
+                          "\n\n\n");
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     EXPECT_EQ(run.err.count("Coloque o próximo chip, pressione RESET e Enter (q para sair)"), 2);
     QFile serials(serialFile);
@@ -127,7 +112,7 @@ TEST(ZirProduction, watchProgramsEachWholeRewriteAndNeverAHalfWrittenOne)
 {
     QTemporaryDir dir;
     const QString hex = dir.filePath(QStringLiteral("app.hex"));
-    put(hex, ":0400000001020304F2\n:00000001FF\n");
+    writeTestFile(hex, ":0400000001020304F2\n:00000001FF\n");
     const QString state = dir.filePath(QStringLiteral("m8.sim"));
     QProcess process;
     process.start(QStringLiteral(ZIR_EXECUTABLE),
@@ -142,11 +127,11 @@ TEST(ZirProduction, watchProgramsEachWholeRewriteAndNeverAHalfWrittenOne)
     };
     ASSERT_TRUE(waitFor(1)) << err.constData();
     // A build still writing: no end record yet. It must not be programmed.
-    put(hex, ":0400000011121314B2\n");
+    writeTestFile(hex, ":0400000011121314B2\n");
     QThread::msleep(1500);
     err += process.readAllStandardError();
     EXPECT_EQ(err.count("Aguardando uma nova vers"), 1) << err.constData();
-    put(hex, ":0400000011121314B2\n:00000001FF\n");
+    writeTestFile(hex, ":0400000011121314B2\n:00000001FF\n");
     ASSERT_TRUE(waitFor(2)) << err.constData();
     ::kill(pid_t(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(20000));
@@ -159,10 +144,10 @@ TEST(ZirProduction, aSerialNumberIsWrittenOnItsOwnWhereTheListWritesNoFile)
 {
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("app.bin"));
-    put(image, QByteArray::fromHex("0102"));
+    writeTestFile(image, QByteArray::fromHex("0102"));
     const QString state = dir.filePath(QStringLiteral("m8.sim"));
-    const ZirRun run = zir({"-p", "m8", "-P", "sim:atmega8:" + state, "-U", "flash:w:" + image,
-                            "--serial", "eeprom:2:0x1234"});
+    const Piped run = zir({"-p", "m8", "-P", "sim:atmega8:" + state, "-U", "flash:w:" + image,
+                           "--serial", "eeprom:2:0x1234"});
     EXPECT_EQ(run.exitCode, 0) << run.err.constData();
     VirtualClock clock;
     SimChip chip(ChipModel::ATmega8, clock);
@@ -176,7 +161,7 @@ TEST(ZirProduction, aVerbRunsOnEveryPortAsItsList)
 {
     QTemporaryDir dir;
     const QString image = dir.filePath(QStringLiteral("app.bin"));
-    put(image, QByteArray::fromHex("0102"));
+    writeTestFile(image, QByteArray::fromHex("0102"));
     const QString ports =
         QStringLiteral("sim:atmega8:%1,sim:atmega8:%2")
             .arg(dir.filePath(QStringLiteral("a.sim")), dir.filePath(QStringLiteral("b.sim")));
@@ -184,7 +169,7 @@ TEST(ZirProduction, aVerbRunsOnEveryPortAsItsList)
     for (const char *name : {"a.sim", "b.sim"})
         EXPECT_EQ(flashOf(dir.filePath(QLatin1String(name)), ChipModel::ATmega8, 2),
                   QByteArray::fromHex("0102"));
-    const ZirRun erased = zir({"erase", "-p", "m8", "-P", ports});
+    const Piped erased = zir({"erase", "-p", "m8", "-P", ports});
     EXPECT_EQ(erased.exitCode, 0) << erased.err.constData();
     for (const char *name : {"a.sim", "b.sim"})
         EXPECT_EQ(flashOf(dir.filePath(QLatin1String(name)), ChipModel::ATmega8, 2),

@@ -1,26 +1,9 @@
+#include "tests/cli/ZirProcess.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
-
-struct Piped
-{
-    int exitCode;
-    QByteArray out;
-    QByteArray err;
-};
-
-Piped runZirProgram(const QStringList &arguments, const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.start(QStringLiteral(ZIR_EXECUTABLE), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 TEST(ZirStreams, DashIsStandardInputAndOutput)
 {
