@@ -1,9 +1,14 @@
 #include "ChipSession.h"
 
 #include "Interrupts.h"
+#include "Narration.h"
+#include "PartCheck.h"
+#include "PartNames.h"
+#include "PlanRun.h"
 #include "Zir.h"
 #include "link/Link.h"
 #include "link/PortOpenError.h"
+#include "ops/ChipErase.h"
 #include "ops/ChipTable.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
@@ -60,6 +65,60 @@ bool ChipSession::open(TerminalWindow::Options options)
     link_ = std::make_unique<Link>(state_, clock_, *window_,
                                    [lines](const QString &) { return std::move(*lines); });
     return link_->OpenSerialPort(invocation_.port);
+}
+
+int ChipSession::checkChip(ChipCheck check)
+{
+    if (invocation_.verbose) {
+        narration_ = std::make_unique<Narration>(*link_, clock_, call_.err);
+        narration_->measureCallCost(invocation_.port);
+    }
+    // A chip without a signature only says so, and only when asked.
+    if (check == ChipCheck::None || (!invocation_.part->hasSignature && !invocation_.verbose))
+        return Success;
+    PlanSession session = planSession();
+    return checkPart(invocation_, session, check == ChipCheck::ErasesFirst, &signatureHidden_);
+}
+
+int ChipSession::start(TerminalWindow::Options options, ChipCheck check)
+{
+    return open(options) ? checkChip(check) : int(Failed);
+}
+
+int ChipSession::eraseHiddenAndCheck()
+{
+    if (!signatureHidden_)
+        return Success;
+    signatureHidden_ = false;
+    if (const int code = finish(ChipErase(*link_, *window_)))
+        return code;
+    PlanSession session = planSession();
+    return checkPart(invocation_, session, false);
+}
+
+void ChipSession::narrate(const Operation &operation, int bytes)
+{
+    if (!narration_)
+        return;
+    narration_->before(operation, bytes);
+    narrated_.emplace_back(operation, bytes);
+    narratedFrom_ = clock_.counter();
+}
+
+void ChipSession::narrated(int bytes)
+{
+    if (!narration_)
+        return;
+    const double seconds = double(clock_.counter() - narratedFrom_) / double(clock_.frequency());
+    for (const auto &[operation, count] : narrated_)
+        narration_->after(operation, bytes < 0 ? count : bytes, seconds);
+    narrated_.clear();
+}
+
+PlanSession ChipSession::planSession()
+{
+    return {*link_,    *window_,  clock_,
+            call_.out, call_.err, [this](const OpResult &result) { return finish(result); }};
 }
 
 namespace {

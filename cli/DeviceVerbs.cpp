@@ -1,6 +1,8 @@
 #include "DeviceVerbs.h"
 
 #include "ChipSession.h"
+#include "Narration.h"
+#include "PartNames.h"
 #include "Reports.h"
 #include "Stopwatch.h"
 #include "files/FileAccess.h"
@@ -10,6 +12,7 @@
 #include "ops/ChipErase.h"
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
+#include "ops/MemoryRun.h"
 #include "ops/ProgramAndVerify.h"
 #include "ops/ReadAndCompare.h"
 #include "ops/SignatureBytes.h"
@@ -26,17 +29,26 @@ namespace {
 constexpr int kRapida = 2;
 constexpr int kRapidaVerified = 15; // Rápida reads back only the first bytes
 
-// An operation whose result is its status text, printed on success.
-int runSimple(const VerbCall &call, OpResult (*operation)(Link &, WindowSeam &))
+// The operation a verb stands for, as -v names it.
+Operation verbOperation(const Invocation &invocation, Operation::Kind kind)
 {
-    return runOnChip(call, 0, [&](const Invocation &, ChipSession &session) {
-        if (!session.open())
-            return int(Failed);
-        const int code = session.finish(operation(session.link(), session.window()));
-        if (code == Success)
-            call.out << session.window().statusText(0) << '\n';
-        return code;
-    });
+    Operation operation;
+    operation.memory = invocation.eeprom ? Operation::Memory::Eeprom : Operation::Memory::Flash;
+    operation.kind = kind;
+    return operation;
+}
+
+// Loads and checks the verb's file as "Gravar" and "Comparar" do, before the chip is
+// touched: false after saying why there is nothing to put against it.
+bool loadVerbImage(const Invocation &invocation, ChipSession &session, S empty, vetorbyte &image)
+{
+    const ImageLoad load =
+        loadImageForRun(invocation.arguments[0], image, session.window(), invocation.format);
+    if (!hasDataForRun(load, session.window(), empty) ||
+        !fitsSelectedMemory(load.length, session.state(), session.window()))
+        return false;
+    image.resize(size_t(load.length));
+    return true;
 }
 
 // A file the verb reads must be there, and be a file, before the chip is touched; "-" is
@@ -91,25 +103,26 @@ QString portField(const QString &text)
 int testVerb(const VerbCall &call)
 {
     return runOnChip(call, 0, [&](const Invocation &invocation, ChipSession &session) {
-        if (!session.open())
-            return int(Failed);
+        if (const int code = session.start({}, ChipCheck::None))
+            return code;
         SignatureBytes signature;
         const int code =
             session.finish(TestConnection(session.link(), session.window(), &signature));
         if (code != Success)
             return code;
-        const ChipRow &given = *invocation.chip;
+        const QLatin1String given(invocation.part->name);
         if (signature.count == 0) {
             call.out << session.window().statusText(0) << '\n'
-                     << str(S::ZirNoSignature).arg(chipName(given)) << '\n';
+                     << str(S::ZirNoSignature).arg(given) << '\n';
             return int(Success);
         }
         const KnownChip *known = chipBySignature(signature);
         const QString answered =
             known ? str(S::ZirChipAnswered).arg(QLatin1String(known->name), signature.hex())
                   : str(S::ZirChipUnknown).arg(signature.hex());
-        if (!known || qstrcmp(known->commandLineName, given.commandLineName) != 0) {
-            call.err << answered << '\n' << str(S::ZirChipMismatch).arg(chipName(given)) << '\n';
+        // The ATmega8, 8515 and 8535 share their instructions but not their fuses.
+        if (!known || given != QLatin1String(known->name)) {
+            call.err << answered << '\n' << str(S::ZirChipMismatch).arg(given) << '\n';
             return int(Failed);
         }
         call.out << session.window().statusText(0) << '\n' << answered << '\n';
@@ -119,7 +132,16 @@ int testVerb(const VerbCall &call)
 
 int eraseVerb(const VerbCall &call)
 {
-    return runSimple(call, ChipErase);
+    return runOnChip(call, OverrideOption, [&](const Invocation &, ChipSession &session) {
+        if (const int code = session.start({}, ChipCheck::ErasesFirst))
+            return code;
+        if (const Narration *narration = session.narration())
+            narration->erasing();
+        const int code = session.finish(ChipErase(session.link(), session.window()));
+        if (code == Success)
+            call.out << session.window().statusText(0) << '\n';
+        return code;
+    });
 }
 
 int portsVerb(const VerbCall &call)
@@ -152,16 +174,28 @@ int portsVerb(const VerbCall &call)
 int programVerb(const VerbCall &call)
 {
     return withInputFile(
-        call, MemoryOption | ModeOption, [&](const Invocation &invocation, ChipSession &session) {
+        call, MemoryOption | ModeOption | OverrideOption,
+        [&](const Invocation &invocation, ChipSession &session) {
             if (!session.open())
                 return int(Failed);
-            // Pending, so the run programs it without a dialog.
-            session.state().pendingFile = invocation.arguments[0];
+            vetorbyte image;
+            if (!loadVerbImage(invocation, session, S::NothingToProgram, image))
+                return session.finish({});
+            const bool erases =
+                !invocation.eeprom &&
+                erasesBeforeWriting(invocation.chip->flashCode, quint8(invocation.mode));
+            if (const int code =
+                    session.checkChip(erases ? ChipCheck::ErasesFirst : ChipCheck::Signature))
+                return code;
+            if (const int code = session.eraseHiddenAndCheck())
+                return code;
+            session.narrate(verbOperation(invocation, Operation::Kind::Write), int(image.size()));
             const Stopwatch watch(session.clock());
             const OpResult result =
-                ProgramAndVerify(session.link(), session.window(), invocation.format);
+                ProgramLoadedImage(session.link(), session.window(), image, true);
             const int code = session.finish(result);
             if (code == Success) {
+                session.narrated(result.bytesDone);
                 call.out << session.window().statusText(0) << '\n';
                 const int verified = invocation.mode == kRapida
                                          ? qMin(result.bytesDone, kRapidaVerified)
@@ -183,11 +217,17 @@ int readVerb(const VerbCall &call)
     const auto body = [&](const Invocation &invocation, ChipSession &session) {
         TerminalWindow::Options options;
         options.saveFile = invocation.arguments[0];
-        if (!session.open(options))
-            return int(Failed);
+        if (const int code = session.start(options, ChipCheck::Signature))
+            return code;
+        const ProgrammingState &state = session.state();
+        session.narrate(verbOperation(invocation, Operation::Kind::Read),
+                        invocation.eeprom ? state.eepromCapacity : state.flashCapacity);
         // Interrupted, zir keeps its promise: a regular file appears whole or not at all.
         const ReadOptions read{invocation.format, false};
-        const int code = session.finish(ReadToFile(session.link(), session.window(), read));
+        const OpResult result = ReadToFile(session.link(), session.window(), read);
+        const int code = session.finish(result);
+        if (code == Success)
+            session.narrated(result.bytesDone);
         // The bytes themselves may be on standard output: then no word may follow them.
         const bool dataOnOut = isStandardStream(options.saveFile) ||
                                namedDescriptor(options.saveFile) == STDOUT_FILENO;
@@ -195,21 +235,28 @@ int readVerb(const VerbCall &call)
             (dataOnOut ? call.err : call.out) << session.window().statusText(0) << '\n';
         return code;
     };
-    return runOnChip(call, MemoryOption | FormatOption, body);
+    return runOnChip(call, MemoryOption | FormatOption | OverrideOption, body);
 }
 
 int compareVerb(const VerbCall &call)
 {
     return withInputFile(
-        call, MemoryOption, [&](const Invocation &invocation, ChipSession &session) {
+        call, MemoryOption | OverrideOption,
+        [&](const Invocation &invocation, ChipSession &session) {
             TerminalWindow::Options options;
             options.openFile = invocation.arguments[0];
             if (!session.open(options))
                 return int(Failed);
-            const OpResult result =
-                CompareWithFile(session.link(), session.window(), invocation.format);
+            vetorbyte image;
+            if (!loadVerbImage(invocation, session, S::NothingToCompare, image))
+                return session.finish({});
+            if (const int code = session.checkChip(ChipCheck::Signature))
+                return code;
+            session.narrate(verbOperation(invocation, Operation::Kind::Verify), int(image.size()));
+            const OpResult result = CompareWithImage(session.link(), session.window(), image);
             const int code = session.finish(result);
             if (code == Success) {
+                session.narrated(result.bytesDone);
                 call.out << session.window().statusText(1) << '\n';
             } else if (code == ContentsWrong) {
                 reportDifferences(call.out, result, !invocation.eeprom);

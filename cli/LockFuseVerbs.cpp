@@ -8,6 +8,7 @@
 #include "resources/StringTable.h"
 
 #include <QTextStream>
+#include <initializer_list>
 
 namespace {
 
@@ -56,6 +57,26 @@ int reportWrite(const VerbCall &call, ChipSession &session, const OpResult &resu
     return code;
 }
 
+// Says (-v) what the verb is about to do to each of its bytes.
+void narrateBytes(ChipSession &session, std::initializer_list<Operation::Memory> memories,
+                  bool write)
+{
+    for (const Operation::Memory memory : memories) {
+        Operation operation;
+        operation.memory = memory;
+        operation.kind = write ? Operation::Kind::Write : Operation::Kind::Read;
+        session.narrate(operation, 1);
+    }
+}
+
+// After a verb's run: what -v says of its bytes, and the exit code as it was.
+int narrated(ChipSession &session, int code)
+{
+    if (code == Success)
+        session.narrated();
+    return code;
+}
+
 } // namespace
 
 int lockVerb(const VerbCall &call)
@@ -76,18 +97,20 @@ int lockVerb(const VerbCall &call)
         return level ? QString() : str(S::ZirBadLockLevel).arg(value);
     };
     const auto body = [&](const Invocation &invocation, ChipSession &session) {
-        if (!session.open())
-            return int(Failed);
+        if (const int code = session.start({}, ChipCheck::Signature))
+            return code;
         TerminalWindow &window = session.window();
+        narrateBytes(session, {Operation::Memory::Lock}, !isRead(invocation));
         if (isRead(invocation)) {
-            const int code = session.finish(ReadLockAvr(session.link(), window));
+            const int code = narrated(session, session.finish(ReadLockAvr(session.link(), window)));
             if (code == Success)
                 call.out << describeBoxes(window, kLock, S::ZirLockByte, *invocation.part) << '\n';
             return code;
         }
         if (!invocation.chip->controls.avr) {
             window.setControlText(kLevelList, invocation.arguments[1]);
-            const int code = reportWrite(call, session, WriteLock89S(session.link(), window));
+            const int code =
+                narrated(session, reportWrite(call, session, WriteLock89S(session.link(), window)));
             if (code == Success)
                 call.out
                     << str(S::ZirLockProgrammed).arg(levelBits(invocation.arguments[1].toInt()))
@@ -95,12 +118,13 @@ int lockVerb(const VerbCall &call)
             return code;
         }
         setBoxes(window, kLock, *parseByteValue(invocation.arguments[1]));
-        const int code = reportWrite(call, session, WriteLockAvr(session.link(), window));
+        const int code =
+            narrated(session, reportWrite(call, session, WriteLockAvr(session.link(), window)));
         if (code == Success)
             call.out << describeBoxes(window, kLock, S::ZirLockByte, *invocation.part) << '\n';
         return code;
     };
-    return runOnChip(call, 0, body, check);
+    return runOnChip(call, OverrideOption, body, check);
 }
 
 int fuseVerb(const VerbCall &call)
@@ -126,13 +150,19 @@ int fuseVerb(const VerbCall &call)
         return QString();
     };
     const auto body = [&](const Invocation &invocation, ChipSession &session) {
-        if (!session.open())
-            return int(Failed);
+        if (const int code = session.start({}, ChipCheck::Signature))
+            return code;
         TerminalWindow &window = session.window();
         const bool avr = invocation.chip->controls.avr;
+        if (avr)
+            narrateBytes(session, {Operation::Memory::LowFuse, Operation::Memory::HighFuse},
+                         !isRead(invocation));
+        else
+            narrateBytes(session, {Operation::Memory::Fuse}, !isRead(invocation));
         if (isRead(invocation)) {
-            const int code = session.finish(avr ? ReadFuseAvr(session.link(), window)
-                                                : ReadFuse8253(session.link(), window));
+            const int code =
+                narrated(session, session.finish(avr ? ReadFuseAvr(session.link(), window)
+                                                     : ReadFuse8253(session.link(), window)));
             if (code == Success && avr)
                 call.out << describeBoxes(window, kFuseLow, S::ZirFuseLow, *invocation.part) << '\n'
                          << describeBoxes(window, kFuseHigh, S::ZirFuseHigh, *invocation.part)
@@ -145,11 +175,12 @@ int fuseVerb(const VerbCall &call)
         const quint8 first = *parseByteValue(invocation.arguments[1]);
         if (!avr) {
             setBoxes(window, kUserFuses, first);
-            return reportWrite(call, session, WriteFuse8253(session.link(), window));
+            return narrated(session,
+                            reportWrite(call, session, WriteFuse8253(session.link(), window)));
         }
         setBoxes(window, kFuseLow, first);
         setBoxes(window, kFuseHigh, *parseByteValue(invocation.arguments[2]));
-        return reportWrite(call, session, WriteFuseAvr(session.link(), window));
+        return narrated(session, reportWrite(call, session, WriteFuseAvr(session.link(), window)));
     };
-    return runOnChip(call, ForceOption, body, check);
+    return runOnChip(call, ForceOption | OverrideOption, body, check);
 }

@@ -49,9 +49,9 @@ constexpr OptionEntry kOptions[] = {
     {OptionId::Erase, "-e", "--erase", false, ListOptions},
     {OptionId::NoAutoErase, "-D", nullptr, false, ListOptions},
     {OptionId::DryRun, "-n", "--dry-run", false, ListOptions},
-    {OptionId::Verbose, "-v", "--verbose", false, ListOptions},
+    {OptionId::Verbose, "-v", "--verbose", false, 0},
     {OptionId::NoVerify, "-V", nullptr, false, ListOptions},
-    {OptionId::Override, "-F", nullptr, false, ListOptions},
+    {OptionId::Override, "-F", nullptr, false, OverrideOption},
     {OptionId::Programmer, "-c", nullptr, true, ListOptions},
     {OptionId::Format, "-f", "--format", true, FormatOption},
 };

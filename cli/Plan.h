@@ -11,13 +11,14 @@
 struct ChipRow;
 struct Part;
 
-// The options a call takes beyond -P, -p and -q.
+// The options a call takes beyond -P, -p, -q and -v.
 enum OptionSet : unsigned {
     MemoryOption = 1,
     ModeOption = 2,
     ForceOption = 4,
-    ListOptions = 8, // -U, -e, -D, -n, -v, -V, -F, -c: an operation list's
+    ListOptions = 8, // -U, -e, -D, -n, -V, -c: an operation list's
     FormatOption = 16,
+    OverrideOption = 32, // -F: every call that checks the chip's signature against -p
 };
 
 // A command line read and checked, before any port is opened: what a run will do.

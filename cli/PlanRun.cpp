@@ -3,6 +3,8 @@
 #include "BitBoxes.h"
 #include "ChipSession.h"
 #include "Interrupts.h"
+#include "Narration.h"
+#include "PartCheck.h"
 #include "PartNames.h"
 #include "Reports.h"
 #include "Stopwatch.h"
@@ -10,16 +12,13 @@
 #include "files/FileAccess.h"
 #include "files/FileFormat.h"
 #include "files/HexBinConversion.h"
-#include "link/Instructions.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 #include "ops/ChipErase.h"
 #include "ops/ChipTable.h"
-#include "ops/ConnectionTest.h"
 #include "ops/LockFuseBits.h"
 #include "ops/ProgramAndVerify.h"
 #include "ops/ReadAndCompare.h"
-#include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
 
 #include <QTextStream>
@@ -34,8 +33,6 @@ using Format = Operation::Format;
 
 constexpr quint8 kResetDisable = 0x80; // RSTDISBL in the ATmega8's fuse high byte
 const QString kLevelList = QStringLiteral("ComboBox1");
-// Programming-mode entry (100 + 70 ms), the erase's 500 ms and the release's 70 ms.
-constexpr double kEraseSeconds = 0.74;
 
 // An output file without a format letter is written as its name says.
 bool isHex(const Operation &operation)
@@ -86,14 +83,14 @@ class PlanRunner
 {
 public:
     PlanRunner(const Plan &plan, const PlanInputs &inputs, PlanSession &session)
-        : plan_(plan), inputs_(inputs), s_(session), state_(session.link.state())
+        : plan_(plan), inputs_(inputs), s_(session), state_(session.link.state()),
+          narration_(session.link, session.clock, session.err)
     {
     }
 
     int run();
 
 private:
-    int checkPart();
     bool eraseWanted() const;
     int erase();
     int runOperation(size_t index);
@@ -104,25 +101,23 @@ private:
     int readByte(const Operation &operation, quint8 &value);
     int verifyByte(const Operation &operation, quint8 expected);
     void select(Memory memory);
-    void announce(const Operation &operation, int bytes);
-    double estimateSeconds(const Operation &operation, int bytes) const;
-    void measureCallCost();
 
     const Plan &plan_;
     const PlanInputs &inputs_;
     PlanSession &s_;
     ProgrammingState &state_;
-    double callCostUs_ = 0;
+    Narration narration_;
+    bool signatureHidden_ = false;
 };
 
 int PlanRunner::run()
 {
     if (plan_.verbose) {
-        measureCallCost();
+        narration_.measureCallCost(plan_.port);
         if (!plan_.programmer.isEmpty())
             s_.err << str(S::ZirProgrammerIgnored).arg(plan_.programmer) << '\n';
     }
-    if (const int code = checkPart())
+    if (const int code = checkPart(plan_, s_, eraseWanted(), &signatureHidden_))
         return code;
     const auto firstWrite = std::find_if(plan_.operations.begin(), plan_.operations.end(),
                                          [](const Operation &o) { return o.isWrite(); });
@@ -153,36 +148,6 @@ int PlanRunner::run()
     return Success;
 }
 
-int PlanRunner::checkPart()
-{
-    SignatureBytes signature;
-    const OpResult tested = TestConnection(s_.link, s_.window, &signature);
-    if (tested.end != OpEnd::Succeeded)
-        return s_.finish(tested);
-    const Part &part = *plan_.part;
-    const KnownChip *known = chipBySignature(signature);
-    if (s_.onChip)
-        s_.onChip(known ? QLatin1String(known->name) : QLatin1String(part.name), signature.hex());
-    if (plan_.verbose)
-        s_.err << (signature.count == 0
-                       ? str(S::ZirNoSignature).arg(QLatin1String(part.name))
-                       : str(S::ZirVerboseChip)
-                             .arg(known ? QLatin1String(known->name) : QStringLiteral("?"),
-                                  signature.hex()))
-               << '\n';
-    if (!part.hasSignature || (known && qstrcmp(known->name, part.name) == 0))
-        return Success;
-    s_.err << (known ? str(S::ZirPartMismatch).arg(plan_.partText, QLatin1String(known->name))
-                     : str(S::ZirPartMismatchUnknown).arg(plan_.partText, signature.hex()))
-           << '\n';
-    if (!plan_.overrideSignature) {
-        s_.err << str(S::ZirPartForceHint) << '\n';
-        return Failed;
-    }
-    s_.err << str(S::ZirPartForced) << '\n';
-    return Success;
-}
-
 bool PlanRunner::eraseWanted() const
 {
     if (plan_.erase)
@@ -203,11 +168,14 @@ int PlanRunner::erase()
         return Success;
     }
     if (plan_.verbose)
-        s_.err << str(S::ZirErased).arg(Stopwatch::secondsText(kEraseSeconds)) << '\n';
+        narration_.erasing();
     state_.eraseTag = 0;
     const int code = s_.finish(ChipErase(s_.link, s_.window));
     if (code == Success && plan_.verbose)
         s_.err << s_.window.statusText(0) << '\n';
+    // Unlocked now, the chip shows whether it is the one named before anything is written.
+    if (code == Success && signatureHidden_)
+        return checkPart(plan_, s_, false);
     return code;
 }
 
@@ -228,7 +196,7 @@ int PlanRunner::runOperation(size_t index)
             ? (isFlashOrEeprom(operation.memory) ? capacityOf(operation.memory, state_) : 1)
             : (operation.value ? 1 : int(image.size()));
     if (plan_.verbose)
-        announce(operation, bytes);
+        narration_.before(operation, bytes);
     const Stopwatch watch(s_.clock);
     int code = Success;
     if (isFlashOrEeprom(operation.memory)) {
@@ -243,11 +211,7 @@ int PlanRunner::runOperation(size_t index)
                                               : verifyByte(operation, value);
     }
     if (plan_.verbose && code == Success && !(plan_.dryRun && operation.isWrite()))
-        s_.err << str(S::ZirVerboseAfter)
-                      .arg(memoryName(operation.memory))
-                      .arg(bytes)
-                      .arg(watch.secondsText())
-               << '\n';
+        narration_.after(operation, bytes, watch.seconds());
     return code;
 }
 
@@ -385,61 +349,6 @@ int PlanRunner::verifyByte(const Operation &operation, quint8 expected)
     return ContentsWrong;
 }
 
-void PlanRunner::announce(const Operation &operation, int bytes)
-{
-    const S kind = operation.kind == Kind::Write  ? S::ZirKindWrite
-                   : operation.kind == Kind::Read ? S::ZirKindRead
-                                                  : S::ZirKindVerify;
-    const int size = isFlashOrEeprom(operation.memory) ? capacityOf(operation.memory, state_) : 1;
-    s_.err << str(S::ZirVerboseBefore)
-                  .arg(memoryName(operation.memory))
-                  .arg(size)
-                  .arg(str(kind))
-                  .arg(bytes)
-                  .arg(Stopwatch::secondsText(estimateSeconds(operation, bytes)))
-           << '\n';
-}
-
-// From the delays the chip prescribes and the driver calls the bits cost: four calls per
-// bit, which on a USB adapter outweigh everything else.
-double PlanRunner::estimateSeconds(const Operation &operation, int bytes) const
-{
-    constexpr double kEntryAndReleaseMs = 100 + 70 + 70 + 70;
-    const TargetInstructions &target = instructionsFor(state_.targetCode);
-    const double bitUs = 2.0 * state_.timing.halfClockUs + 4.0 * callCostUs_;
-    const double readUs = target.read.length * 8 * bitUs;
-    double perByteUs = readUs;
-    double waitsMs = kEntryAndReleaseMs;
-    if (operation.isWrite() && isFlashOrEeprom(operation.memory)) {
-        perByteUs += target.write.length * 8 * bitUs;
-        if (target.writeWait == WriteWait::WriteDelay)
-            waitsMs += double(bytes) * state_.timing.writeDelayMs;
-        else if (target.writeWait == WriteWait::MegaEepromDelay)
-            waitsMs += double(bytes) * state_.timing.megaEepromWriteDelayMs;
-        else if (target.writeWait == WriteWait::PageBuffer)
-            waitsMs += double(bytes / (state_.flashPageWords * 2) + 1) * state_.timing.writeDelayMs;
-    } else if (operation.isWrite()) {
-        waitsMs += 2 * 50; // the fuse and lock writes' own waits
-    }
-    return (double(bytes) * perByteUs) / 1e6 + waitsMs / 1e3;
-}
-
-void PlanRunner::measureCallCost()
-{
-    constexpr int kCalls = 16;
-    SerialLines *lines = s_.link.port();
-    if (!lines)
-        return;
-    const qint64 start = s_.clock.counter();
-    for (int i = 0; i < kCalls; ++i)
-        lines->cts();
-    const double seconds = double(s_.clock.counter() - start) / double(s_.clock.frequency());
-    callCostUs_ = seconds * 1e6 / kCalls;
-    s_.err << str(S::ZirVerboseCallCost)
-                  .arg(plan_.port, QString::number(callCostUs_, 'f', 1).replace('.', ','))
-           << '\n';
-}
-
 } // namespace
 
 int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
@@ -490,17 +399,14 @@ int runPlan(const Plan &plan, const PlanInputs &inputs, PlanSession &session)
 
 int operationListVerb(const VerbCall &call)
 {
-    return runOnChip(
-        call, ModeOption | ForceOption | ListOptions, [&](const Plan &plan, ChipSession &chip) {
-            PlanInputs inputs;
-            if (const int code = loadPlanInputs(plan, call.err, inputs))
-                return code;
-            if (!chip.open())
-                return int(Failed);
-            PlanSession session{
-                chip.link(),  chip.window(),
-                chip.clock(), call.out,
-                call.err,     [&](const OpResult &result) { return chip.finish(result); }};
-            return runPlan(plan, inputs, session);
-        });
+    return runOnChip(call, ModeOption | ForceOption | ListOptions | OverrideOption,
+                     [&](const Plan &plan, ChipSession &chip) {
+                         PlanInputs inputs;
+                         if (const int code = loadPlanInputs(plan, call.err, inputs))
+                             return code;
+                         if (!chip.open())
+                             return int(Failed);
+                         PlanSession session = chip.planSession();
+                         return runPlan(plan, inputs, session);
+                     });
 }

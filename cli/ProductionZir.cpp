@@ -25,9 +25,11 @@ QString planFromWords(const QString &verb, const QStringList &words,
     const bool withFile = verb == QLatin1String("program") || verb == QLatin1String("compare");
     if (!list && !withFile && verb != QLatin1String("erase") && verb != QLatin1String("test"))
         return str(S::ProductionVerbNotHere).arg(verb);
-    const unsigned options = list       ? ModeOption | ForceOption | ListOptions
-                             : withFile ? MemoryOption | ModeOption | FormatOption
-                                        : 0u;
+    // As each verb takes them on one port.
+    const unsigned options = list       ? ModeOption | ForceOption | ListOptions | OverrideOption
+                             : withFile ? MemoryOption | ModeOption | FormatOption | OverrideOption
+                             : verb == QLatin1String("erase") ? OverrideOption
+                                                              : 0u;
     const QString problem = parsePlan(verb, words, options,
                                       list       ? -1
                                       : withFile ? 1
@@ -148,12 +150,7 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     int code = Failed;
     try {
         if (session.open(window)) {
-            PlanSession planSession{session.link(),
-                                    session.window(),
-                                    session.clock(),
-                                    out,
-                                    err,
-                                    [&](const OpResult &result) { return session.finish(result); }};
+            PlanSession planSession = session.planSession();
             planSession.onChip = [&](const QString &chip, const QString &signature) {
                 outcome.chip = chip;
                 outcome.signature = signature;

@@ -6,7 +6,8 @@
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
 
-OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signature)
+OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signature,
+                        bool lockedAnswers)
 {
     OpResult result;
     window.setStatusText(0, QString());
@@ -16,7 +17,7 @@ OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signatur
         return result;
     const bool held = whilePortHolds(link, window, [&] {
         link.EnterProgrammingMode();
-        if (link.ConnectTarget()) {
+        if (lockedAnswers ? link.ConnectTargetOrLocked() : link.ConnectTarget()) {
             if (signature)
                 *signature = readSignatureBytes(link);
             window.setStatusText(0, str(S::ConnectionOk));

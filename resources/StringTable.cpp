@@ -353,6 +353,8 @@ constexpr Entry kStrings[] = {
      "-p %1 pedido, o chip respondeu com a assinatura %2, de nenhum chip conhecido"},
     {S::ZirPartForceHint, "Confira o chip no soquete, ou use -F para seguir assim mesmo."},
     {S::ZirPartForced, "Seguindo assim mesmo (-F)."},
+    {S::ZirSignatureHidden,
+     "Os bits de trava escondem a assinatura: o chip será conferido como %1 depois de apagado."},
     {S::ZirProgrammerIgnored,
      "-c %1: ignorado; o zir só fala com o cabo serial (DTR, RTS e CTS)."},
     {S::ZirDryErase, "-n: apagaria o chip"},

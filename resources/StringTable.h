@@ -213,6 +213,7 @@ enum class S : int {
     ZirPartMismatchUnknown,
     ZirPartForceHint,
     ZirPartForced,
+    ZirSignatureHidden,
     ZirProgrammerIgnored,
     ZirDryErase,
     ZirDryWrite,

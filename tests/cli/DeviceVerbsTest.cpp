@@ -52,8 +52,8 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
          str(S::ZirUnknownChip).arg("test", "atmega16")},
         {{"test", "-P"}, str(S::ZirOptionNeedsValue).arg("test", "-P")},
         {{"test", "--port=", "-p", "s52"}, str(S::ZirOptionNeedsValue).arg("test", "--port")},
-        {{"test", "-P", "x", "-p", "s52", "--verbose"},
-         str(S::ZirOptionNotHere).arg("test", "--verbose")},
+        // test checks the chip, and nothing is written to let a wrong one by for.
+        {{"test", "-P", "x", "-p", "s52", "-F"}, str(S::ZirOptionNotHere).arg("test", "-F")},
         {{"test", "-P", "x", "-p", "s52", "--verb"},
          str(S::ZirUnknownOption).arg("test", "--verb")},
         {{"test", "-P", "x", "-p", "s52", "--quiet=yes"},

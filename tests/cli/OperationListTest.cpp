@@ -18,8 +18,8 @@ using Format = Operation::Format;
 
 QString parse(const QStringList &words, Plan &plan)
 {
-    return parsePlan(QString(), words, ModeOption | ForceOption | ListOptions, -1, QString(),
-                     QString(), plan);
+    return parsePlan(QString(), words, ModeOption | ForceOption | ListOptions | OverrideOption, -1,
+                     QString(), QString(), plan);
 }
 
 // A verb's message as an operation list, which has no verb, says it.
