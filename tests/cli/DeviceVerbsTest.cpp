@@ -153,6 +153,10 @@ TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
         {ChipModel::AT89S52, "s51", 1, "",
          str8("Respondeu: AT89S52 (assinatura 1E 52 06).\n") +
              str(S::ZirChipMismatch).arg("AT89S51") + '\n'},
+        // Programmed as the ATmega8, but not one.
+        {ChipModel::ATmega8, "m8515", 1, "",
+         str8("Respondeu: ATmega8 (assinatura 1E 93 07).\n") +
+             str(S::ZirChipMismatch).arg("ATmega8515") + '\n'},
         {ChipModel::AT89S8252, "s8252", 0,
          "Conexão OK\nO AT89S8252 não tem instrução de assinatura: não há como saber que chip "
          "respondeu.\n",
@@ -566,6 +570,165 @@ TEST(ZirLockAndFuse, theAt89sChipsTakeALockLevelAndTheAt89s8253ItsUserFuses)
     EXPECT_EQ(s8253.chip.userFuses() & 0x0F, 0x05);
     run = s8253.zir({"fuse", "-P", "sim", "-p", "s8253", "read"});
     EXPECT_EQ(run.out, "Fuse: 0x05\n");
+}
+
+// Every verb that touches a chip checks first that it is the one named, unless told -F.
+TEST(ZirVerbs, aChipOtherThanTheOneNamedIsRefusedBeforeAnythingIsWrittenUnlessForced)
+{
+    const struct
+    {
+        QStringList words;
+        bool writes;
+    } cases[] = {
+        {{"program", "in.bin"}, true},     {{"erase"}, true},
+        {{"lock", "write", "0xFC"}, true}, {{"fuse", "write", "0xE4", "0xD9"}, true},
+        {{"compare", "in.bin"}, false},    {{"read", "out.bin"}, false},
+    };
+    for (const auto &c : cases) {
+        for (bool forced : {false, true}) {
+            SCOPED_TRACE(c.words.join(' ').toStdString() + (forced ? " -F" : ""));
+            ZirBench b(ChipModel::ATmega8);
+            b.chip.flash().fill('\x5A');
+            writeTestFile(b.file("in.bin"), QByteArray(64, '\x5A'));
+            QStringList arguments{c.words.first(), "-P", "sim", "-p", "m8515"};
+            for (const QString &word : c.words.mid(1))
+                arguments << (word.endsWith(".bin") ? b.file(word.toLatin1().constData()) : word);
+            if (forced)
+                arguments << "-F";
+            const ZirResult run = b.zir(arguments);
+            const QString mismatch = str(S::ZirPartMismatch).arg("m8515", "ATmega8") + '\n';
+            if (!forced) {
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_EQ(run.err, mismatch + str(S::ZirPartForceHint) + '\n');
+                EXPECT_EQ(run.out, QString());
+                EXPECT_EQ(changingInstructions(b.chip), 0);
+                EXPECT_FALSE(QFile::exists(b.file("out.bin")));
+                continue;
+            }
+            EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(mismatch + str(S::ZirPartForced) + '\n'))
+                << run.err.toStdString();
+            EXPECT_EQ(changingInstructions(b.chip) > 0, c.writes);
+            EXPECT_EQ(QFile::exists(b.file("out.bin")), c.words.first() == "read");
+        }
+    }
+}
+
+// In lock modes 3 and 4 an AT89S51/52 hides its signature. What erases first unlocks it
+// and checks it after the erase, before writing; what does not erase finds no chip.
+TEST(ZirVerbs, aChipWhoseLockBitsHideItsSignatureIsErasedFirstThenChecked)
+{
+    const QByteArray image = randomBytes(300, 29);
+    const struct
+    {
+        const char *name;
+        QStringList words; // "in.bin" stands for the image's file
+        int exitCode;
+        bool written;
+    } cases[] = {
+        {"erase", {"erase", "-p", "s52"}, 0, false},
+        {"program", {"program", "-p", "s52", "in.bin"}, 0, true},
+        {"list", {"-p", "s52", "-U", "flash:w:in.bin"}, 0, true},
+        {"list -e, then verify",
+         {"-p", "s52", "-e", "-U", "flash:w:in.bin", "-U", "flash:v:in.bin"},
+         0,
+         true},
+        // Erased, and then seen to be another chip: nothing is written.
+        {"program another part", {"program", "-p", "s51", "in.bin"}, 1, false},
+        {"list another part", {"-p", "s51", "-U", "flash:w:in.bin"}, 1, false},
+        {"read", {"read", "-p", "s52", "out.bin"}, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ZirBench b(ChipModel::AT89S52);
+        b.chip.flash().fill('\x3C');
+        ASSERT_EQ(b.zir({"lock", "-P", "sim", "-p", "s52", "write", "3"}).exitCode, 0);
+        writeTestFile(b.file("in.bin"), image);
+        QStringList arguments;
+        for (const QString &word : c.words)
+            arguments << QString(word)
+                             .replace("in.bin", b.file("in.bin"))
+                             .replace("out.bin", b.file("out.bin"));
+        const ZirResult run = b.zir(arguments << "-P"
+                                              << "sim");
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        const bool erases = c.words.first() != "read";
+        EXPECT_EQ(b.chip.lockBits(), erases ? 0xFF : 0xF8);
+        const QByteArray expected = !erases     ? QByteArray(image.size(), '\x3C')
+                                    : c.written ? image
+                                                : QByteArray(image.size(), '\xFF');
+        EXPECT_EQ(b.chip.flash().left(image.size()), expected);
+        if (c.exitCode == 1 && erases) {
+            EXPECT_EQ(run.err, str(S::ZirSignatureHidden).arg("AT89S51") + '\n' +
+                                   str(S::ZirPartMismatch).arg("s51", "AT89S52") + '\n' +
+                                   str(S::ZirPartForceHint) + '\n');
+        }
+    }
+}
+
+// -v on a verb: the port's call cost, the chip, then each byte count before and after.
+TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
+{
+    const QString cost = QStringLiteral("Porta sim: uma chamada ao driver custa [0-9]+,[0-9] µs");
+    const QString chip8 =
+        QRegularExpression::escape(str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07"));
+    const auto before = [](const char *memory, int size, S kind, int bytes) {
+        return QStringLiteral("%1 \\(%2 bytes\\): %3 %4 bytes, cerca de [0-9]+,[0-9] s")
+            .arg(memory)
+            .arg(size)
+            .arg(str(kind))
+            .arg(bytes);
+    };
+    const auto after = [](const char *memory, int bytes) {
+        return QStringLiteral("%1: %2 bytes em [0-9]+,[0-9] s").arg(memory).arg(bytes);
+    };
+    const struct
+    {
+        ChipModel model;
+        QStringList words;
+        QStringList lines; // patterns of the lines on standard error, in order
+    } cases[] = {
+        {ChipModel::ATmega8,
+         {"program", "-p", "m8", "in.bin"},
+         {cost, chip8, before("flash", 8192, S::ZirKindWrite, 700), after("flash", 700),
+          "700 bytes gravados, 700 verificados, [0-9]+,[0-9] s"}},
+        {ChipModel::ATmega8,
+         {"compare", "-p", "m8", "-m", "eeprom", "in.bin"},
+         {cost, chip8, before("eeprom", 512, S::ZirKindVerify, 300), after("eeprom", 300)}},
+        {ChipModel::ATmega8,
+         {"fuse", "-p", "m8", "read"},
+         {cost, chip8, before("lfuse", 1, S::ZirKindRead, 1), before("hfuse", 1, S::ZirKindRead, 1),
+          after("lfuse", 1), after("hfuse", 1)}},
+        {ChipModel::ATmega8,
+         {"erase", "-p", "m8"},
+         {cost, chip8, QRegularExpression::escape(str(S::ZirErased).arg("0,7"))}},
+        // No signature to name: said so, and the verb goes on.
+        {ChipModel::AT89S8252,
+         {"read", "-p", "s8252", "out.bin"},
+         {cost, QRegularExpression::escape(str(S::ZirNoSignature).arg("AT89S8252")),
+          before("flash", 8192, S::ZirKindRead, 8192), after("flash", 8192)}},
+        {ChipModel::AT89S52, {"test", "-p", "s52"}, {cost}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        ZirBench b(c.model);
+        const bool eeprom = c.words.contains("eeprom");
+        writeTestFile(b.file("in.bin"), QByteArray(eeprom ? 300 : 700, '\xFF'));
+        QStringList arguments;
+        for (const QString &word : c.words)
+            arguments << QString(word)
+                             .replace("in.bin", b.file("in.bin"))
+                             .replace("out.bin", b.file("out.bin"));
+        const ZirResult run = b.zir(arguments << "-v"
+                                              << "-P"
+                                              << "sim");
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(said.size(), c.lines.size()) << run.err.toStdString();
+        for (int i = 0; i < said.size(); ++i)
+            EXPECT_TRUE(QRegularExpression('^' + c.lines[i] + '$').match(said[i]).hasMatch())
+                << said[i].toStdString() << " against " << c.lines[i].toStdString();
+    }
 }
 
 TEST(ZirPorts, listsEachPortPresentOnOneLineAndOpensNone)

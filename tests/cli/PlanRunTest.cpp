@@ -10,20 +10,6 @@
 // Operation lists run against simulated chips: what ends up in the chip, and what is said.
 namespace {
 
-// Every instruction that changes a chip.
-constexpr ChipOp kChanging[] = {ChipOp::ChipErase,    ChipOp::WriteFlash,    ChipOp::WriteEeprom,
-                                ChipOp::LoadPage,     ChipOp::WritePage,     ChipOp::WriteLockByte,
-                                ChipOp::WriteFuseLow, ChipOp::WriteFuseHigh, ChipOp::WriteUserFuses,
-                                ChipOp::WriteLockMode};
-
-int changingInstructions(const SimChip &chip)
-{
-    int count = 0;
-    for (ChipOp op : kChanging)
-        count += chip.decoded(op);
-    return count;
-}
-
 QString lines(const QStringList &texts)
 {
     return texts.join('\n') + '\n';

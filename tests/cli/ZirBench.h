@@ -100,6 +100,20 @@ struct ZirBench
     bool dtr = true, rts = false;
 };
 
+// Every instruction that changes a chip.
+constexpr ChipOp kChanging[] = {ChipOp::ChipErase,    ChipOp::WriteFlash,    ChipOp::WriteEeprom,
+                                ChipOp::LoadPage,     ChipOp::WritePage,     ChipOp::WriteLockByte,
+                                ChipOp::WriteFuseLow, ChipOp::WriteFuseHigh, ChipOp::WriteUserFuses,
+                                ChipOp::WriteLockMode};
+
+inline int changingInstructions(const SimChip &chip)
+{
+    int count = 0;
+    for (ChipOp op : kChanging)
+        count += chip.decoded(op);
+    return count;
+}
+
 inline QString str8(const char *text)
 {
     return QString::fromUtf8(text);
