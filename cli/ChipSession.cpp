@@ -89,9 +89,16 @@ int ChipSession::eraseHiddenAndCheck()
 {
     if (!signatureHidden_)
         return Success;
-    signatureHidden_ = false;
     if (const int code = finish(ChipErase(*link_, *window_)))
         return code;
+    return checkAfterErase();
+}
+
+int ChipSession::checkAfterErase()
+{
+    if (!signatureHidden_)
+        return Success;
+    signatureHidden_ = false;
     PlanSession session = planSession();
     return checkPart(invocation_, session, false);
 }

@@ -51,6 +51,8 @@ public:
     int start(TerminalWindow::Options options, ChipCheck check);
     // A chip whose lock bits hid its signature is erased, then checked: 0 or the exit code.
     int eraseHiddenAndCheck();
+    // After the verb's own erase, the check a hidden signature put off: 0 or the exit code.
+    int checkAfterErase();
     // -v: what the operation is about to do; after it, the bytes each operation said did
     // (`bytes` if given) and the time taken. Nothing without -v.
     void narrate(const Operation &operation, int bytes);

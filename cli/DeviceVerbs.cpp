@@ -138,9 +138,10 @@ int eraseVerb(const VerbCall &call)
         if (const Narration *narration = session.narration())
             narration->erasing();
         const int code = session.finish(ChipErase(session.link(), session.window()));
-        if (code == Success)
-            call.out << session.window().statusText(0) << '\n';
-        return code;
+        if (code != Success)
+            return code;
+        call.out << session.window().statusText(0) << '\n';
+        return session.checkAfterErase();
     });
 }
 
@@ -189,6 +190,8 @@ int programVerb(const VerbCall &call)
                 return code;
             if (const int code = session.eraseHiddenAndCheck())
                 return code;
+            if (erases && session.narration())
+                session.narration()->erasing();
             session.narrate(verbOperation(invocation, Operation::Kind::Write), int(image.size()));
             const Stopwatch watch(session.clock());
             const OpResult result =

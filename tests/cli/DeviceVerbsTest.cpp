@@ -634,6 +634,7 @@ TEST(ZirVerbs, aChipWhoseLockBitsHideItsSignatureIsErasedFirstThenChecked)
          0,
          true},
         // Erased, and then seen to be another chip: nothing is written.
+        {"erase another part", {"erase", "-p", "s51"}, 1, false},
         {"program another part", {"program", "-p", "s51", "in.bin"}, 1, false},
         {"list another part", {"-p", "s51", "-U", "flash:w:in.bin"}, 1, false},
         {"read", {"read", "-p", "s52", "out.bin"}, 1, false},
@@ -690,7 +691,8 @@ TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
     } cases[] = {
         {ChipModel::ATmega8,
          {"program", "-p", "m8", "in.bin"},
-         {cost, chip8, before("flash", 8192, S::ZirKindWrite, 700), after("flash", 700),
+         {cost, chip8, QRegularExpression::escape(str(S::ZirErased).arg("0,7")),
+          before("flash", 8192, S::ZirKindWrite, 700), after("flash", 700),
           "700 bytes gravados, 700 verificados, [0-9]+,[0-9] s"}},
         {ChipModel::ATmega8,
          {"compare", "-p", "m8", "-m", "eeprom", "in.bin"},
