@@ -24,8 +24,9 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
         return session.finish(tested);
     const Part &part = *plan.part;
     QTextStream &err = session.err;
-    // Only a chip that answered with its locked echo reads another maker here.
-    if (signature.count > 0 && signature.bytes[0] != kAtmel) {
+    // Only a chip let in by its locked echo reads another maker here; without the erase to
+    // come, a wrong first byte is a wrong chip like any other.
+    if (erasesFirst && signature.count > 0 && signature.bytes[0] != kAtmel) {
         if (hidden)
             *hidden = true;
         err << str(S::ZirSignatureHidden).arg(QLatin1String(part.name)) << '\n';
