@@ -1,11 +1,28 @@
 #include "cli/Zir.h"
+#include "files/ErrorReason.h"
 #include "resources/StringTable.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
+
+namespace {
+
+// Qt keeps only the system's English text of a failed write, made when it failed; the errno
+// behind it gives the reason in Portuguese, as every file error says it.
+QString reasonOf(const QString &systemText)
+{
+    for (int error = 1; error < 256; ++error) {
+        if (QString::fromLocal8Bit(std::strerror(error)) == systemText)
+            return errorReason(error);
+    }
+    return systemText;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,7 +42,7 @@ int main(int argc, char *argv[])
     const bool outFailed =
         out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
     if (outFailed && code < 128) {
-        err << str(S::ZirStdoutFailed).arg(out.device()->errorString()) << '\n';
+        err << str(S::ZirStdoutFailed).arg(reasonOf(out.device()->errorString())) << '\n';
         return 1;
     }
     return code;

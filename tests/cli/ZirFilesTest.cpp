@@ -96,7 +96,10 @@ TEST(ZirFiles, dataOnStandardOutputIsAloneThereAndItsFailuresAreFailures)
          {"$ZIR fuse read -P sim:atmega8 -p atmega8 > /dev/full", "$ZIR --help > /dev/full"}) {
         const Shell full = shell(QLatin1String(commandLine), dir.path());
         EXPECT_EQ(full.exitCode, 1) << commandLine;
-        EXPECT_EQ(full.err, str(S::ZirStdoutFailed).arg("No space left on device").toUtf8() + '\n')
+        EXPECT_EQ(full.err, str(S::ZirStdoutFailed)
+                                    .arg(QString::fromUtf8("não há espaço livre no dispositivo"))
+                                    .toUtf8() +
+                                '\n')
             << commandLine;
     }
 
