@@ -11,6 +11,11 @@
 
 namespace {
 
+QString byteCount(int count)
+{
+    return count == 1 ? str(S::ZirOneByte) : str(S::ZirBytes).arg(count);
+}
+
 bool isFlashOrEeprom(Operation::Memory memory)
 {
     return memory == Operation::Memory::Flash || memory == Operation::Memory::Eeprom;
@@ -44,20 +49,16 @@ void Narration::before(const Operation &operation, int bytes) const
                      : operation.memory == Operation::Memory::Eeprom ? state.eepromCapacity
                                                                      : state.flashCapacity;
     err_ << str(S::ZirVerboseBefore)
-                .arg(memoryName(operation.memory))
-                .arg(size)
-                .arg(str(kind))
-                .arg(bytes)
-                .arg(Stopwatch::secondsText(estimateSeconds(operation, bytes)))
+                .arg(memoryName(operation.memory), byteCount(size), str(kind), byteCount(bytes),
+                     Stopwatch::secondsText(estimateSeconds(operation, bytes)))
          << '\n';
 }
 
 void Narration::after(const Operation &operation, int bytes, double seconds) const
 {
     err_ << str(S::ZirVerboseAfter)
-                .arg(memoryName(operation.memory))
-                .arg(bytes)
-                .arg(Stopwatch::secondsText(seconds))
+                .arg(memoryName(operation.memory), byteCount(bytes),
+                     Stopwatch::secondsText(seconds))
          << '\n';
 }
 

@@ -223,6 +223,8 @@ enum class S : int {
     ZirVerboseCallCost,
     ZirVerboseBefore,
     ZirVerboseAfter,
+    ZirOneByte,
+    ZirBytes,
     ZirKindWrite,
     ZirKindRead,
     ZirKindVerify,

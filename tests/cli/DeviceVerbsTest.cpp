@@ -673,15 +673,16 @@ TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
     const QString cost = QStringLiteral("Porta sim: uma chamada ao driver custa [0-9]+,[0-9] µs");
     const QString chip8 =
         QRegularExpression::escape(str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07"));
-    const auto before = [](const char *memory, int size, S kind, int bytes) {
-        return QStringLiteral("%1 \\(%2 bytes\\): %3 %4 bytes, cerca de [0-9]+,[0-9] s")
-            .arg(memory)
-            .arg(size)
-            .arg(str(kind))
-            .arg(bytes);
+    // One byte is a byte.
+    const auto count = [](int bytes) {
+        return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
     };
-    const auto after = [](const char *memory, int bytes) {
-        return QStringLiteral("%1: %2 bytes em [0-9]+,[0-9] s").arg(memory).arg(bytes);
+    const auto before = [&](const char *memory, int size, S kind, int bytes) {
+        return QStringLiteral("%1 \\(%2\\): %3 %4, cerca de [0-9]+,[0-9] s")
+            .arg(memory, count(size), str(kind), count(bytes));
+    };
+    const auto after = [&](const char *memory, int bytes) {
+        return QStringLiteral("%1: %2 em [0-9]+,[0-9] s").arg(memory, count(bytes));
     };
     const struct
     {

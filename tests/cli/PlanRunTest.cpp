@@ -287,8 +287,8 @@ TEST(OperationListRun, verboseSaysTheChipAndEachOperationsBytesWithAnEstimateTha
     // Each operation: memory, size, bytes and an estimate; then the bytes and the time taken,
     // which the estimate must foresee within a factor of two.
     const QRegularExpression before(
-        QStringLiteral("^(\\w+) \\((\\d+) bytes\\): (\\w+) (\\d+) bytes, cerca de ([0-9,]+) s$"));
-    const QRegularExpression after(QStringLiteral("^(\\w+): (\\d+) bytes em ([0-9,]+) s$"));
+        QStringLiteral("^(\\w+) \\((\\d+) bytes?\\): (\\w+) (\\d+) bytes?, cerca de ([0-9,]+) s$"));
+    const QRegularExpression after(QStringLiteral("^(\\w+): (\\d+) bytes? em ([0-9,]+) s$"));
     const struct
     {
         const char *memory;
