@@ -393,3 +393,24 @@ TEST(OperationListRun, filesInDoubtOrEmptyStopTheListBeforeThePortOpens)
     EXPECT_EQ(asHex.exitCode, 0) << qPrintable(asHex.err);
     EXPECT_EQ(quint8(b.chip.flash().at(0)), 0x42);
 }
+
+// Rápida reads back only the first bytes, so a serial number is read back on its own: a cell
+// that does not take its byte fails the chip, whatever the verify said.
+TEST(ProductionSerial, aNumberTheChipDidNotKeepIsCaughtOnReadBackEvenInRapida)
+{
+    for (bool stuck : {false, true}) {
+        SCOPED_TRACE(stuck);
+        ZirBench b(ChipModel::ATmega8);
+        if (stuck)
+            b.chip.setStuckCell(SimChip::Memory::Flash, 0x101);
+        writeTestFile(b.file("in.bin"), randomBytes(32, 31));
+        const ZirResult run =
+            b.zir({"-p", "m8", "-P", "sim", "--mode", "rapida", "-U", "flash:w:" + b.file("in.bin"),
+                   "--serial", "flash:0x100:0x1234"});
+        EXPECT_EQ(run.exitCode, stuck ? 3 : 0) << run.err.toStdString();
+        EXPECT_EQ(run.err.contains(str(S::ProductionSerialNotTaken).arg(0x1234)), stuck)
+            << run.err.toStdString();
+        EXPECT_EQ(b.chip.flash().mid(0x100, 2),
+                  stuck ? QByteArray::fromHex("34ff") : QByteArray::fromHex("3412"));
+    }
+}
