@@ -78,8 +78,13 @@ QByteArray ProductionLog::header()
 
 QByteArray ProductionLog::row(const ProductionRecord &r)
 {
+    // A local time carries its offset, so that rows from either side of a clock change, or
+    // from another machine, still order and compare.
+    const QDateTime when = r.when.timeSpec() == Qt::LocalTime
+                               ? r.when.toOffsetFromUtc(r.when.offsetFromUtc())
+                               : r.when;
     const QStringList fields = {
-        r.when.toString(Qt::ISODate),
+        when.toString(Qt::ISODate),
         r.port,
         r.chip,
         r.signature,

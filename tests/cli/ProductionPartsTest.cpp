@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <atomic>
@@ -143,6 +144,18 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     EXPECT_EQ(readTestFile(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
                                       QByteArray(row).replace("%1", "1001"));
     EXPECT_THROW(ProductionLog(dir.path()), std::runtime_error);
+
+    // The clock's own time, as a run logs it, says its offset from UTC.
+    record.when = QDateTime::currentDateTime();
+    const QString stamp = QString::fromUtf8(ProductionLog::row(record)).section(',', 0, 0);
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d(Z|[+-]\\d\\d:\\d\\d)$"))
+            .match(stamp)
+            .hasMatch())
+        << stamp.toStdString();
+    EXPECT_EQ(QDateTime::fromString(stamp, Qt::ISODate).toSecsSinceEpoch(),
+              record.when.toSecsSinceEpoch());
 }
 
 TEST(ProductionLog, hashesTheInputFile)
