@@ -22,6 +22,7 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
     const OpResult tested = TestConnection(session.link, session.window, &signature, erasesFirst);
     if (tested.end != OpEnd::Succeeded)
         return session.finish(tested);
+    session.window.clearProgress(); // what is said next starts its own line
     const Part &part = *plan.part;
     QTextStream &err = session.err;
     // Only a chip let in by its locked echo reads another maker here; without the erase to

@@ -750,3 +750,33 @@ TEST(ZirPorts, listsEachPortPresentOnOneLineAndOpensNone)
     EXPECT_EQ(run.err, names.isEmpty() ? str(S::ZirNoPortsPresent) + '\n' : QString());
     EXPECT_TRUE(b.openedNames.isEmpty());
 }
+
+// On a terminal the progress line is redrawn in place: what -v says must not end up on it.
+TEST(ZirVerbs, onATerminalWhatVerboseSaysStartsALineOfItsOwn)
+{
+    for (const QStringList &words :
+         {QStringList{"compare", "-v", "in.bin"}, QStringList{"-v", "-U", "flash:r:out.bin"}}) {
+        SCOPED_TRACE(words.join(' ').toStdString());
+        ZirBench b(ChipModel::ATmega8);
+        b.environment.errIsTerminal = true;
+        writeTestFile(b.file("in.bin"), QByteArray(100, '\xFF'));
+        QStringList arguments;
+        for (const QString &word : words)
+            arguments << QString(word)
+                             .replace("in.bin", b.file("in.bin"))
+                             .replace("out.bin", b.file("out.bin"));
+        const ZirResult run = b.zir(arguments << "-P"
+                                              << "sim"
+                                              << "-p"
+                                              << "m8");
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        // What the screen keeps of each line: the text after its last carriage return.
+        QStringList shown;
+        for (const QString &line : run.err.split('\n'))
+            shown << line.section('\r', -1).remove(QStringLiteral("\x1b[K"));
+        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Porta sim: ")))
+            << run.err.toStdString();
+        EXPECT_TRUE(shown.contains(str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07")))
+            << run.err.toStdString();
+    }
+}
