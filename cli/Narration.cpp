@@ -16,11 +16,6 @@ QString byteCount(int count)
     return count == 1 ? str(S::ZirOneByte) : str(S::ZirBytes).arg(count);
 }
 
-bool isFlashOrEeprom(Operation::Memory memory)
-{
-    return memory == Operation::Memory::Flash || memory == Operation::Memory::Eeprom;
-}
-
 } // namespace
 
 void Narration::measureCallCost(const QString &port)
@@ -45,7 +40,7 @@ void Narration::before(const Operation &operation, int bytes) const
     const S kind = operation.kind == Operation::Kind::Write  ? S::ZirKindWrite
                    : operation.kind == Operation::Kind::Read ? S::ZirKindRead
                                                              : S::ZirKindVerify;
-    const int size = !isFlashOrEeprom(operation.memory)              ? 1
+    const int size = operation.isByteMemory()                        ? 1
                      : operation.memory == Operation::Memory::Eeprom ? state.eepromCapacity
                                                                      : state.flashCapacity;
     err_ << str(S::ZirVerboseBefore)
@@ -80,7 +75,7 @@ double Narration::estimateSeconds(const Operation &operation, int bytes) const
     const double readUs = target.read.length * 8 * bitUs;
     double perByteUs = readUs;
     double waitsMs = kEntryAndReleaseMs;
-    if (operation.isWrite() && isFlashOrEeprom(operation.memory)) {
+    if (operation.isWrite() && !operation.isByteMemory()) {
         perByteUs += target.write.length * 8 * bitUs;
         if (target.writeWait == WriteWait::WriteDelay)
             waitsMs += double(bytes) * state.timing.writeDelayMs;

@@ -73,11 +73,6 @@ int capacityOf(Memory memory, const ProgrammingState &state)
     return memory == Memory::Eeprom ? state.eepromCapacity : state.flashCapacity;
 }
 
-bool isFlashOrEeprom(Memory memory)
-{
-    return memory == Memory::Flash || memory == Memory::Eeprom;
-}
-
 // One plan's run on one session: the part check, the one erase, then each operation.
 class PlanRunner
 {
@@ -191,15 +186,14 @@ int PlanRunner::runOperation(size_t index)
     const Operation &operation = plan_.operations[index];
     const vetorbyte &image = inputs_.images[index];
     select(operation.memory);
-    const int bytes =
-        operation.kind == Kind::Read
-            ? (isFlashOrEeprom(operation.memory) ? capacityOf(operation.memory, state_) : 1)
-            : (operation.value ? 1 : int(image.size()));
+    const int bytes = operation.kind == Kind::Read
+                          ? (operation.isByteMemory() ? 1 : capacityOf(operation.memory, state_))
+                          : (operation.value ? 1 : int(image.size()));
     if (plan_.verbose)
         narration_.before(operation, bytes);
     const Stopwatch watch(s_.clock);
     int code = Success;
-    if (isFlashOrEeprom(operation.memory)) {
+    if (!operation.isByteMemory()) {
         code = operation.kind == Kind::Write  ? writeMemory(operation, image)
                : operation.kind == Kind::Read ? readMemory(operation)
                                               : verifyMemory(operation, image);
@@ -366,7 +360,7 @@ int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
         }
         image = loadFile(operation);
         const QString text = memoryName(operation.memory);
-        if (isFlashOrEeprom(operation.memory)) {
+        if (!operation.isByteMemory()) {
             if (image.empty()) {
                 err << str(S::NothingToProgram) << '\n';
                 return Failed;

@@ -590,9 +590,10 @@ TEST(ZirVerbs, aChipOtherThanTheOneNamedIsRefusedBeforeAnythingIsWrittenUnlessFo
             ZirBench b(ChipModel::ATmega8);
             b.chip.flash().fill('\x5A');
             writeTestFile(b.file("in.bin"), QByteArray(64, '\x5A'));
-            QStringList arguments{c.words.first(), "-P", "sim", "-p", "m8515"};
-            for (const QString &word : c.words.mid(1))
-                arguments << (word.endsWith(".bin") ? b.file(word.toLatin1().constData()) : word);
+            QStringList arguments = b.withFiles(c.words) << "-P"
+                                                         << "sim"
+                                                         << "-p"
+                                                         << "m8515";
             if (forced)
                 arguments << "-F";
             const ZirResult run = b.zir(arguments);
@@ -645,11 +646,7 @@ TEST(ZirVerbs, aChipWhoseLockBitsHideItsSignatureIsErasedFirstThenChecked)
         b.chip.flash().fill('\x3C');
         ASSERT_EQ(b.zir({"lock", "-P", "sim", "-p", "s52", "write", "3"}).exitCode, 0);
         writeTestFile(b.file("in.bin"), image);
-        QStringList arguments;
-        for (const QString &word : c.words)
-            arguments << QString(word)
-                             .replace("in.bin", b.file("in.bin"))
-                             .replace("out.bin", b.file("out.bin"));
+        QStringList arguments = b.withFiles(c.words);
         const ZirResult run = b.zir(arguments << "-P"
                                               << "sim");
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
@@ -717,11 +714,7 @@ TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
         ZirBench b(c.model);
         const bool eeprom = c.words.contains("eeprom");
         writeTestFile(b.file("in.bin"), QByteArray(eeprom ? 300 : 700, '\xFF'));
-        QStringList arguments;
-        for (const QString &word : c.words)
-            arguments << QString(word)
-                             .replace("in.bin", b.file("in.bin"))
-                             .replace("out.bin", b.file("out.bin"));
+        QStringList arguments = b.withFiles(c.words);
         const ZirResult run = b.zir(arguments << "-v"
                                               << "-P"
                                               << "sim");
@@ -760,11 +753,7 @@ TEST(ZirVerbs, onATerminalWhatVerboseSaysStartsALineOfItsOwn)
         ZirBench b(ChipModel::ATmega8);
         b.environment.errIsTerminal = true;
         writeTestFile(b.file("in.bin"), QByteArray(100, '\xFF'));
-        QStringList arguments;
-        for (const QString &word : words)
-            arguments << QString(word)
-                             .replace("in.bin", b.file("in.bin"))
-                             .replace("out.bin", b.file("out.bin"));
+        QStringList arguments = b.withFiles(words);
         const ZirResult run = b.zir(arguments << "-P"
                                               << "sim"
                                               << "-p"

@@ -88,6 +88,16 @@ struct ZirBench
     }
 
     QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
+    // The words, with "in.bin" and "out.bin" in them standing for those files of the folder.
+    QStringList withFiles(const QStringList &words) const
+    {
+        QStringList named;
+        for (const QString &word : words)
+            named << QString(word)
+                         .replace(QLatin1String("in.bin"), file("in.bin"))
+                         .replace(QLatin1String("out.bin"), file("out.bin"));
+        return named;
+    }
 
     QTemporaryDir dir;
     VirtualClock clock;
