@@ -246,9 +246,7 @@ int compareVerb(const VerbCall &call)
     return withInputFile(
         call, MemoryOption | OverrideOption,
         [&](const Invocation &invocation, ChipSession &session) {
-            TerminalWindow::Options options;
-            options.openFile = invocation.arguments[0];
-            if (!session.open(options))
+            if (!session.open())
                 return int(Failed);
             vetorbyte image;
             if (!loadVerbImage(invocation, session, S::NothingToCompare, image))
