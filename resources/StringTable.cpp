@@ -588,6 +588,13 @@ constexpr Entry kStrings[] = {
      "os dados num arquivo e dê o nome dele."},
     {S::ZirIsAFolder, "zir %1: \"%2\" é uma pasta, não um arquivo."},
     {S::ZirStdoutFailed, "zir: não foi possível escrever na saída padrão: %1"},
+    {S::SimOptionRefused,
+     "Porta simulada inválida: \"%1\": %2. Opções de chip simulado (sim:<chip>+opção+opção=valor): "
+     "%3."},
+    {S::SimOptionUnknown, "opção desconhecida \"%1\""},
+    {S::SimOptionNeedsValue, "a opção \"%1\" pede um valor (%1=...)"},
+    {S::SimOptionTakesNoValue, "a opção \"%1\" não leva valor"},
+    {S::SimOptionBadValue, "valor inválido em \"%1\""},
 };
 
 constexpr bool inIdOrder()

@@ -336,6 +336,12 @@ enum class S : int {
     ZirNotARegularFile,
     ZirIsAFolder,
     ZirStdoutFailed,
+    // Options of simulated ports.
+    SimOptionRefused,
+    SimOptionUnknown,
+    SimOptionNeedsValue,
+    SimOptionTakesNoValue,
+    SimOptionBadValue,
     Count_
 };
 

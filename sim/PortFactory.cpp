@@ -2,6 +2,7 @@
 
 #include "PersistentChip.h"
 #include "SimChip.h"
+#include "SimOptions.h"
 #include "SimStateFile.h"
 #include "link/PortOpenError.h"
 #include "link/SerialPortLines.h"
@@ -43,14 +44,21 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     if (!name.startsWith(prefix))
         return SerialPortLines::open(name);
 
-    // "sim:<chip>" or "sim:<chip>:<state-file>", nothing else.
+    // "sim:<chip>[+option...]" or "sim:<chip>[+option...]:<state-file>", nothing else.
     const QStringList fields = name.mid(prefix.size()).split(QLatin1Char(':'));
     if (fields.size() > 2)
         malformed(name);
-    const std::optional<ChipModel> model = chipModelFromName(fields[0]);
+    const int plus = fields[0].indexOf(QLatin1Char('+'));
+    const QString chipName = plus < 0 ? fields[0] : fields[0].left(plus);
+    const std::optional<ChipModel> model = chipModelFromName(chipName);
     if (!model)
         malformed(name);
+    SimOptions options;
+    QString refusal;
+    if (!SimOptions::parse(plus < 0 ? QString() : fields[0].mid(plus), &options, &refusal))
+        throw PortOpenError(str(S::SimOptionRefused).arg(name, refusal, SimOptions::known()));
     auto chip = std::make_unique<SimChip>(*model, clock);
+    chip->setSlowOutput(int(options.value("slow-output") / 1000));
     if (fields.size() == 1)
         return chip;
 
@@ -70,7 +78,7 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     case SimStateFile::LoadResult::Loaded:
         break;
     default:
-        stateFileFailed(loaded, path, fields[0], detail);
+        stateFileFailed(loaded, path, chipName, detail);
     }
     return std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock);
 }

@@ -97,6 +97,45 @@ TEST(SimPortName, refusesMalformedNames)
     EXPECT_FALSE(QFile::exists(file));
 }
 
+TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
+{
+    const struct
+    {
+        const char *name;
+        S reason;
+        const char *subject;
+    } refused[] = {
+        {"sim:s52+bogus", S::SimOptionUnknown, "bogus"},
+        {"sim:s52+", S::SimOptionUnknown, ""},
+        {"sim:s52+slow-output", S::SimOptionNeedsValue, "slow-output"},
+        {"sim:s52+slow-output=fast", S::SimOptionBadValue, "slow-output=fast"},
+        {"sim:s52+slow-output=25", S::SimOptionBadValue, "slow-output=25"}, // no unit
+        {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
+    };
+    VirtualClock clock;
+    for (const auto &c : refused) {
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(openFailure(name, clock),
+                  str(S::SimOptionRefused)
+                      .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
+                           QStringLiteral("slow-output=<duração>")))
+            << c.name;
+    }
+
+    // The options belong to the chip, not to the state file's name, and reach the chip.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("m8.sim"));
+    Host host(6);
+    ASSERT_TRUE(
+        host.link.OpenSerialPort(QStringLiteral("sim:atmega8+slow-output=0.025ms:") + path));
+    EXPECT_TRUE(QFile::exists(path));
+    host.link.EnterProgrammingMode();
+    host.state.timing.halfClockUs = 5;
+    EXPECT_FALSE(host.link.CheckSignature());
+    host.state.timing.halfClockUs = 30;
+    EXPECT_TRUE(host.link.CheckSignature());
+}
+
 TEST(SimStateFile, keepsMemoriesLockAndFusesAcrossTwoOpens)
 {
     QTemporaryDir dir;
