@@ -22,7 +22,8 @@ void lookOnce(Link &link, ProbeLook &look)
     ProgrammingState &state = link.state();
     state.targetCode = kAvrCode;
     link.EnterProgrammingMode();
-    look.family = familyAnswering(look.transcript.back());
+    look.family =
+        look.transcript.empty() ? ChipFamily::None : familyAnswering(look.transcript.back());
     look.signature = {};
     look.chip = nullptr;
     if (look.family == ChipFamily::None)

@@ -78,6 +78,11 @@ TEST(LinkDiagnosis, patternsOfTheBytesReadWithTheFamilyChosen)
          transcript({"AC 53 00 00 > FF AC 53 00", "30 00 00 00 > 00 30 00 0F"}),
          {},
          ChipFamily::None},
+        {"a family answering while the program looks for the chip itself",
+         ChipFamily::None,
+         transcript({"AC 53 00 00 > FF AC 53 69", "28 00 00 00 > 00 28 00 FF"}),
+         {},
+         ChipFamily::None},
         {"noise", ChipFamily::Avr, transcript({"AC 53 00 00 > 12 34 56 78"}), {}, ChipFamily::None},
         {"nothing read", ChipFamily::Avr, {}, {}, ChipFamily::None},
     };
