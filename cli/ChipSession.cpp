@@ -1,5 +1,6 @@
 #include "ChipSession.h"
 
+#include "ChipFinder.h"
 #include "Interrupts.h"
 #include "Narration.h"
 #include "PartCheck.h"
@@ -55,8 +56,12 @@ bool ChipSession::open(TerminalWindow::Options options)
         call_.err << "zir: " << str(S::PortOtherError).arg(invocation_.port, QString()) << '\n';
         return false;
     }
-    applyChipValues(*invocation_.chip, state_);
-    state_.targetCode = memoryTargetCode(state_.targetCode, invocation_.eeprom);
+    // With -p auto still unresolved there is no chip yet: the probe chooses its own
+    // instructions.
+    if (invocation_.chip) {
+        applyChipValues(*invocation_.chip, state_);
+        state_.targetCode = memoryTargetCode(state_.targetCode, invocation_.eeprom);
+    }
     state_.mode = quint8(invocation_.mode);
     options.progress = call_.environment.errIsTerminal && !invocation_.quiet;
     options.force = invocation_.force;
@@ -154,8 +159,8 @@ int ChipSession::finish(const OpResult &result)
         return ContentsWrong;
     if (!window_->statusText(0).isEmpty())
         call_.err << window_->statusText(0) << '\n';
-    if (result.end == OpEnd::NoAnswer && invocation_.chip)
-        call_.err << str(S::ZirNoAnswerHint).arg(chipName(*invocation_.chip)) << '\n';
+    if (result.end == OpEnd::NoAnswer)
+        explainNoAnswer(*this, invocation_, call_.err);
     return Failed;
 }
 
@@ -180,7 +185,9 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
     QString problem =
         parsePlan(QLatin1String(call.name), call.words, optionSet, call.argumentCount,
                   QLatin1String(call.synopsis), call.environment.portVariable, invocation);
-    if (problem.isEmpty() && check)
+    // With -p auto, what the call asks is checked against the chip once it is found.
+    const bool findsPart = invocation.autoPart && !(optionSet & FindsChipItself);
+    if (problem.isEmpty() && check && !findsPart)
         problem = check(invocation);
     if (!problem.isEmpty()) {
         call.err << problem << '\n';
@@ -190,7 +197,16 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
     ChipSession session(call, invocation);
     int code = Failed;
     try {
-        code = body(invocation, session);
+        code = findsPart ? findPart(call, invocation) : int(Success);
+        if (code == Success && findsPart && check) {
+            problem = check(invocation);
+            if (!problem.isEmpty()) {
+                call.err << problem << '\n';
+                code = UsageError;
+            }
+        }
+        if (code == Success)
+            code = body(invocation, session);
     } catch (const std::exception &e) {
         session.releaseLines();
         // A signal is the cause of whatever it interrupted (an output pipe that would not

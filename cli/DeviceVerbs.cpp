@@ -1,5 +1,6 @@
 #include "DeviceVerbs.h"
 
+#include "ChipFinder.h"
 #include "ChipSession.h"
 #include "Narration.h"
 #include "PartNames.h"
@@ -102,9 +103,12 @@ QString portField(const QString &text)
 
 int testVerb(const VerbCall &call)
 {
-    return runOnChip(call, 0, [&](const Invocation &invocation, ChipSession &session) {
+    const unsigned options = FindsChipItself; // without -p it looks for the chip
+    return runOnChip(call, options, [&](const Invocation &invocation, ChipSession &session) {
         if (const int code = session.start({}, ChipCheck::None))
             return code;
+        if (invocation.autoPart)
+            return findChipForTest(session, invocation.verbose, call.out, call.err);
         SignatureBytes signature;
         const int code =
             session.finish(TestConnection(session.link(), session.window(), &signature));

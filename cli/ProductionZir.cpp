@@ -1,5 +1,6 @@
 #include "ProductionZir.h"
 
+#include "ChipFinder.h"
 #include "ChipSession.h"
 #include "Interrupts.h"
 #include "PlanRun.h"
@@ -206,6 +207,11 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     Plan plan;
     if (problem.isEmpty())
         problem = planFromWords(verb, words, environment, plan);
+    // -p auto: every port's chip first; what the call asks is checked against it.
+    if (problem.isEmpty() && plan.autoPart) {
+        if (const int code = findPartOnPorts(verb, options.ports, plan, environment, err))
+            return code;
+    }
     for (const Operation &o : plan.operations) {
         if (!problem.isEmpty())
             break;

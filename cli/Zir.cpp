@@ -38,7 +38,7 @@ struct Verb
 constexpr Verb kVerbs[] = {
     {"hex2bin", "IN.hex OUT.bin", 2, S::ZirHelpHex2Bin, hex2bin},
     {"bin2hex", "IN.bin OUT.hex", 2, S::ZirHelpBin2Hex, bin2hex},
-    {"test", "-P PORT -p CHIP", 0, S::ZirHelpTest, nullptr, testVerb},
+    {"test", "-P PORT [-p CHIP]", 0, S::ZirHelpTest, nullptr, testVerb},
     {"erase", "-P PORT -p CHIP", 0, S::ZirHelpErase, nullptr, eraseVerb},
     {"program",
      "-P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] [-f hex|bin] FILE", 1,

@@ -65,9 +65,16 @@ quint8 Link::SpiTransfer(quint8 byte)
 
 quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value)
 {
+    Exchange exchange;
+    exchange.length = instruction.length;
+    exchange.halfClockUs = state_.timing.halfClockUs;
     quint8 reply = 0;
-    for (int i = 0; i < instruction.length; ++i)
-        reply = SpiTransfer(encodeByte(instruction.bytes[i], address, value));
+    for (int i = 0; i < instruction.length; ++i) {
+        exchange.sent[i] = encodeByte(instruction.bytes[i], address, value);
+        reply = exchange.received[i] = SpiTransfer(exchange.sent[i]);
+    }
+    if (transcript_ && port_)
+        transcript_->push_back(exchange);
     return reply;
 }
 

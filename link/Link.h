@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Instructions.h"
+#include "Transcript.h"
 #include "seams/SerialLines.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ public:
     quint8 SpiTransfer(quint8 byte);
     // Sends the instruction for the address and value; returns the reply to its last byte.
     quint8 sendInstruction(const Instruction &instruction, int address = 0, quint8 value = 0);
+    // While set, every instruction sent is added to it: what a diagnosis reads afterwards.
+    void setTranscript(Transcript *transcript) { transcript_ = transcript; }
     bool SlowDown();
     void ReleaseLines();
 
@@ -64,4 +67,21 @@ private:
     WindowSeam &window_;
     PortOpener opener_;
     std::unique_ptr<SerialLines> port_;
+    Transcript *transcript_ = nullptr;
+};
+
+// Records every instruction sent on the link into `transcript` for as long as it lives.
+class TranscriptScope
+{
+public:
+    TranscriptScope(Link &link, Transcript &transcript) : link_(link)
+    {
+        link_.setTranscript(&transcript);
+    }
+    ~TranscriptScope() { link_.setTranscript(nullptr); }
+    TranscriptScope(const TranscriptScope &) = delete;
+    TranscriptScope &operator=(const TranscriptScope &) = delete;
+
+private:
+    Link &link_;
 };

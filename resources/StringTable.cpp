@@ -248,7 +248,9 @@ constexpr Entry kStrings[] = {
      "O arquivo de estado %1 é de outro chip (%2), não do %3. Use sim:%2:%1 ou outro arquivo."},
     {S::SimStateUnreadable, "Não foi possível ler o arquivo de estado %1: %2"},
     {S::SimStateNotCreated, "Não foi possível criar o arquivo de estado %1: %2"},
-    {S::ZirHelpTest, "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"."},
+    {S::ZirHelpTest,
+     "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"; sem -p (ou com\n"
+     "      -p auto), procura o chip e, se nenhum responde, diz que falha os bytes lidos indicam."},
     {S::ZirHelpErase, "Apaga o chip, como \"Apagar\"."},
     {S::ZirHelpProgram,
      "Grava e verifica um arquivo binário ou Intel HEX, como \"Gravar\"; \"-\" é a\n"
@@ -269,7 +271,7 @@ constexpr Entry kStrings[] = {
      "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
     {S::ZirNeedsChip,
-     "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51 ou atmega8)."},
+     "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51, atmega8 ou auto)."},
     {S::ZirUnknownChip,
      "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51, atmega8 ou o nome "
      "do datasheet (at89s52, m8515...); zir --help lista todos."},
@@ -595,6 +597,55 @@ constexpr Entry kStrings[] = {
     {S::SimOptionNeedsValue, "a opção \"%1\" pede um valor (%1=...)"},
     {S::SimOptionTakesNoValue, "a opção \"%1\" não leva valor"},
     {S::SimOptionBadValue, "valor inválido em \"%1\""},
+    // What the bytes read say when no chip answers, and finding the chip without -p.
+    {S::DiagNothingDrives,
+     "Todos os bits lidos são 1: nada move o MISO. Confira a alimentação de 5 V da placa, o cabo "
+     "nas duas pontas, a chave RESET na posição de gravação, o cristal do AT89S e se MOSI e MISO "
+     "não estão trocados no chip."},
+    {S::DiagMisoLow, "Todos os bits lidos são 0: o MISO está preso em 0. Procure um curto entre o "
+                     "MISO e o terra, ou um fio ligado ao pino errado."},
+    {S::DiagBridged, "Cada byte enviado voltou igual: MOSI e MISO estão em curto na placa. Procure "
+                     "a solda ou o fio que une os dois."},
+    {S::DiagOtherFamily,
+     "O chip respondeu como %1: não é o chip escolhido. Escolha o chip que está no soquete."},
+    {S::DiagFamilyAvr,
+     "um ATmega8, ATmega8515 ou ATmega8535 (0x53 no terceiro byte do Programming Enable)"},
+    {S::DiagFamilyAt89s,
+     "um AT89S51, AT89S52 ou AT89S8253 (0x69 no quarto byte do Programming Enable)"},
+    {S::DiagShifted,
+     "A resposta certa veio deslocada de um bit, ou com um bit sempre errado: o chip perdeu o "
+     "passo depois de um pulso a mais no SCK, o relógio é rápido demais para ele ou o adaptador "
+     "informa o CTS com atraso. Pressione RESET de novo e repita; se continuar, confira o cristal "
+     "e prefira uma porta serial da placa-mãe."},
+    {S::DiagEchoOnly, "O chip devolve cada byte um byte depois, mas não atende a nenhuma "
+                      "instrução: perdeu o passo (um pulso a mais no SCK) e só o RESET o traz de "
+                      "volta. Pressione a chave RESET de novo e repita."},
+    {S::DiagComesAndGoes,
+     "A resposta muda de uma tentativa para outra: mau contato, ruído ou alimentação fraca. "
+     "Confira os fios e o soquete, encurte o cabo e meça os 5 V da placa."},
+    {S::DiagNoPattern, "Os bytes lidos não se encaixam em nenhuma das falhas conhecidas."},
+    {S::DiagBytesRead, "Bytes lidos (enviado → recebido): %1"},
+    {S::ZirProbeFound, "Respondeu: %1 (assinatura %2). Use -p %3."},
+    {S::ZirProbeIntermittent,
+     "O chip respondeu em %1 de 3 tentativas (%2, assinatura %3), não em todas."},
+    {S::ZirProbeFamilyUnknown,
+     "Respondeu %1, mas a assinatura lida, %2, não é de nenhum chip conhecido."},
+    {S::ZirProbeLockedHint,
+     "Um AT89S51 ou AT89S52 com os lock bits no nível 3 esconde a assinatura: apague-o com zir "
+     "erase -p s52 (ou -p s51) e teste de novo."},
+    {S::ZirProbeThreeByteChips,
+     "O AT89S8252 e o AT89S53 não têm assinatura nem respondem ao Programming Enable: pelas "
+     "respostas, não se distinguem de um soquete vazio. Para testá-los, dê o chip: zir test -p "
+     "s8252 (ou -p s53)."},
+    {S::ZirProbeAttempt, "Tentativa %1 (enviado → recebido):"},
+    {S::ZirProbeExchange, "  %1 → %2  (meio período de %3 µs)"},
+    {S::ZirProbeOtherChip,
+     "O chip no soquete é o %1 (assinatura %2), não o %3 dado com -p: use -p %4."},
+    {S::ZirAutoFound, "zir: -p auto: %1 (assinatura %2)."},
+    {S::ZirAutoPortsDisagree,
+     "zir: -p auto: as portas não acharam o mesmo chip; dê o chip com -p."},
+    {S::ZirAutoPortLine, "  %1: %2"},
+    {S::ZirAutoPartText, "auto (%1)"},
 };
 
 constexpr bool inIdOrder()

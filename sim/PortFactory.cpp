@@ -1,5 +1,6 @@
 #include "PortFactory.h"
 
+#include "BoardFaults.h"
 #include "PersistentChip.h"
 #include "SimChip.h"
 #include "SimOptions.h"
@@ -15,7 +16,7 @@ namespace {
 [[noreturn]] void malformed(const QString &name)
 {
     QStringList chips;
-    for (int model = 0; model <= int(ChipModel::ATmega8); ++model)
+    for (int model = 0; model < int(ChipModel::Count_); ++model)
         chips << QLatin1String(chipProfile(ChipModel(model)).name);
     throw PortOpenError(str(S::SimPortMalformed).arg(name, chips.join(QLatin1String(", "))));
 }
@@ -60,7 +61,7 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     auto chip = std::make_unique<SimChip>(*model, clock);
     chip->setSlowOutput(int(options.value("slow-output") / 1000));
     if (fields.size() == 1)
-        return chip;
+        return withBoardFaults(std::move(chip), options, clock);
 
     const QString &path = fields[1];
     if (path.isEmpty())
@@ -80,5 +81,6 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     default:
         stateFileFailed(loaded, path, chipName, detail);
     }
-    return std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock);
+    return withBoardFaults(
+        std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock), options, clock);
 }

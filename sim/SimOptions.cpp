@@ -13,6 +13,13 @@ using Kind = SimOptions::Kind;
 constexpr SimOptions::Row kRows[] = {
     // The chip's output needs SCK low this long before MISO shows the next bit.
     {"slow-output", Kind::Duration},
+    // Faults of the cable or the board (BoardFaults).
+    {"miso-low", Kind::Flag},
+    {"miso-high", Kind::Flag},
+    {"bridged", Kind::Flag},
+    {"no-clock", Kind::Flag},
+    {"extra-edge", Kind::Flag},
+    {"loose-contact", Kind::Duration},
 };
 
 const SimOptions::Row *rowNamed(const QString &name)

@@ -175,3 +175,33 @@ TEST(ZirProduction, aVerbRunsOnEveryPortAsItsList)
         EXPECT_EQ(flashOf(dir.filePath(QLatin1String(name)), ChipModel::ATmega8, 2),
                   QByteArray::fromHex("ffff"));
 }
+
+// -p auto on several ports: every chip of the first round is found first, and they must be
+// the same part before anything is written.
+TEST(ZirProduction, autoFindsTheSamePartOnEveryPortOrWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    writeTestFile(image, QByteArray::fromHex("0c9413000c94"));
+    const QString a = dir.filePath(QStringLiteral("a.sim")),
+                  b = dir.filePath(QStringLiteral("b.sim")),
+                  c = dir.filePath(QStringLiteral("c.sim")),
+                  d = dir.filePath(QStringLiteral("d.sim"));
+    const Piped same = zir({"-p", "auto", "-P", "sim:atmega8:" + a + ",sim:atmega8:" + b, "-U",
+                            "flash:w:" + image + ":r"});
+    EXPECT_EQ(same.exitCode, 0) << same.err.constData();
+    EXPECT_TRUE(same.err.startsWith("zir: -p auto: ATmega8 (assinatura 1E 93 07).\n"))
+        << same.err.constData();
+    EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+    EXPECT_EQ(flashOf(b, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+
+    const Piped mixed = zir({"-p", "auto", "-P", "sim:atmega8:" + d, "-P", "sim:atmega8535:" + c,
+                             "-U", "flash:w:" + image + ":r"});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_TRUE(mixed.err.startsWith(
+        "zir: -p auto: as portas não acharam o mesmo chip; dê o chip com -p.\n"))
+        << mixed.err.constData();
+    EXPECT_TRUE(mixed.err.contains("ATmega8535 (assinatura 1E 93 08)")) << mixed.err.constData();
+    EXPECT_EQ(flashOf(c, ChipModel::ATmega8535, 6), QByteArray(6, '\xFF'));
+    EXPECT_EQ(flashOf(d, ChipModel::ATmega8, 6), QByteArray(6, '\xFF'));
+}

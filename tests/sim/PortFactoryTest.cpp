@@ -61,9 +61,10 @@ TEST(SimPortName, opensEachChipByItsCommandLineName)
         const char *name;
         ChipModel model;
     } cases[] = {
-        {"sim:s8252", ChipModel::AT89S8252}, {"sim:s8253", ChipModel::AT89S8253},
-        {"sim:s53", ChipModel::AT89S53},     {"sim:s52", ChipModel::AT89S52},
-        {"sim:s51", ChipModel::AT89S51},     {"sim:atmega8", ChipModel::ATmega8},
+        {"sim:s8252", ChipModel::AT89S8252},       {"sim:s8253", ChipModel::AT89S8253},
+        {"sim:s53", ChipModel::AT89S53},           {"sim:s52", ChipModel::AT89S52},
+        {"sim:s51", ChipModel::AT89S51},           {"sim:atmega8", ChipModel::ATmega8},
+        {"sim:atmega8515", ChipModel::ATmega8515}, {"sim:atmega8535", ChipModel::ATmega8535},
     };
     VirtualClock clock;
     for (const auto &c : cases) {
@@ -93,7 +94,8 @@ TEST(SimPortName, refusesMalformedNames)
     for (const QString &name : names)
         EXPECT_EQ(openFailure(name, clock),
                   str(S::SimPortMalformed)
-                      .arg(name, QStringLiteral("s8252, s8253, s53, s52, s51, atmega8")));
+                      .arg(name, QStringLiteral("s8252, s8253, s53, s52, s51, atmega8, "
+                                                "atmega8515, atmega8535")));
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -111,6 +113,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         {"sim:s52+slow-output=fast", S::SimOptionBadValue, "slow-output=fast"},
         {"sim:s52+slow-output=25", S::SimOptionBadValue, "slow-output=25"}, // no unit
         {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
+        {"sim:s52+miso-low=1", S::SimOptionTakesNoValue, "miso-low"},
+        {"sim:s52+loose-contact", S::SimOptionNeedsValue, "loose-contact"},
     };
     VirtualClock clock;
     for (const auto &c : refused) {
@@ -118,7 +122,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         EXPECT_EQ(openFailure(name, clock),
                   str(S::SimOptionRefused)
                       .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
-                           QStringLiteral("slow-output=<duração>")))
+                           QStringLiteral("slow-output=<duração>, miso-low, miso-high, bridged, "
+                                          "no-clock, extra-edge, loose-contact=<duração>")))
             << c.name;
     }
 
