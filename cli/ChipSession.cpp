@@ -48,11 +48,12 @@ bool ChipSession::open(TerminalWindow::Options options)
     try {
         *lines = opener ? opener(invocation_.port) : openPort(invocation_.port, clock_);
     } catch (const PortOpenError &e) {
-        call_.err << "zir: " << e.cause() << '\n';
+        failure(e.cause(), "zir: " + e.cause());
         return false;
     }
     if (!*lines) {
-        call_.err << "zir: " << str(S::PortOtherError).arg(invocation_.port, QString()) << '\n';
+        const QString cause = str(S::PortOtherError).arg(invocation_.port, QString());
+        failure(cause, "zir: " + cause);
         return false;
     }
     applyChipValues(*invocation_.chip, state_);
@@ -124,8 +125,37 @@ void ChipSession::narrated(int bytes)
 
 PlanSession ChipSession::planSession()
 {
-    return {*link_,    *window_,  clock_,
-            call_.out, call_.err, [this](const OpResult &result) { return finish(result); }};
+    return {*link_,
+            *window_,
+            clock_,
+            call_.out,
+            call_.err,
+            [this](const OpResult &result) { return finish(result); },
+            [this](const QString &cause, const QString &line) { failure(cause, line); },
+            [this](const QString &text) { advise(text); }};
+}
+
+void ChipSession::reportTo(std::function<void(const QString &)> cause,
+                           std::function<void(const QString &)> advice)
+{
+    causeTo_ = std::move(cause);
+    adviceTo_ = std::move(advice);
+}
+
+void ChipSession::failure(const QString &cause, const QString &line)
+{
+    if (causeTo_)
+        causeTo_(cause.simplified());
+    else
+        call_.err << (line.isEmpty() ? cause : line) << '\n';
+}
+
+void ChipSession::advise(const QString &text)
+{
+    if (adviceTo_)
+        adviceTo_(text);
+    else
+        call_.err << text << '\n';
 }
 
 namespace {
@@ -153,9 +183,9 @@ int ChipSession::finish(const OpResult &result)
     if (result.end == OpEnd::Failed)
         return ContentsWrong;
     if (!window_->statusText(0).isEmpty())
-        call_.err << window_->statusText(0) << '\n';
+        failure(window_->statusText(0));
     if (result.end == OpEnd::NoAnswer && invocation_.chip)
-        call_.err << str(S::ZirNoAnswerHint).arg(chipName(*invocation_.chip)) << '\n';
+        advise(str(S::ZirNoAnswerHint).arg(chipName(*invocation_.chip)));
     return Failed;
 }
 

@@ -48,3 +48,7 @@ struct Plan
 QString parsePlan(const QString &label, const QStringList &words, unsigned optionSet,
                   int argumentCount, const QString &synopsis, const QString &portVariable,
                   Plan &plan);
+
+// The words of a call that are neither options nor their values, as parsePlan sorts them;
+// words it does not know count as options without a value.
+QStringList planArguments(const QStringList &words);

@@ -437,6 +437,18 @@ constexpr Entry kStrings[] = {
     {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
     {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
     {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},
+    {S::SerialFileEmpty,
+     "Arquivo de números de série %1: está vazio; escreva nele o próximo número livre"},
+    {S::SerialFileUsedUp,
+     "Arquivo de números de série %1: o próximo número, %2, não cabe em %3 bytes"},
+    {S::SerialFileStarts, "Arquivo de números de série %1: não existe; a numeração começa em %2"},
+    {S::ZirFailedAt, "%1 em 0x%2"},
+    {S::ZirCommandFirst, "zir: o comando vem primeiro: %1"},
+    {S::ProductionInProgress, "em andamento"},
+    {S::ProductionDrySerial, "-n: usaria o número de série %1; o contador não avança"},
+    {S::ProductionStopped, "zir: a produção para nesta rodada: %1"},
+    {S::ProductionFailedTitle, "Chips com falha:"},
+    {S::ProductionFailedHeader, "rodada\tporta\tsérie\tcausa"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "

@@ -262,6 +262,17 @@ enum class S : int {
     ProductionVerbNotHere,
     ProductionNoRead,
     ProductionWatchNeedsFile,
+    // What a production run reports: causes, the log's rows, the counter's limits
+    SerialFileEmpty,
+    SerialFileUsedUp,
+    SerialFileStarts,
+    ZirFailedAt,
+    ZirCommandFirst,
+    ProductionInProgress,
+    ProductionDrySerial,
+    ProductionStopped,
+    ProductionFailedTitle,
+    ProductionFailedHeader,
     // The file layer, hardened
     HexDataBeyondBuffer,
     FileLargerThan,

@@ -159,7 +159,9 @@ TEST(OperationList, callsThatCannotBeAListSayWhyAndExitTwo)
         {{"-p", "m8", "-P", "sim", "-V", "-U", "flash:w:x.hex"}, str(S::ZirNoVerifyRefused)},
         {{"-p", "m8", "-P", "sim", "flash:w:x.hex"},
          str(S::ZirUnexpectedArgument).arg("flash:w:x.hex")},
-        {{"--port=long", "test", "-p", "m8"}, str(S::ZirUnexpectedArgument).arg("test")},
+        // A command after an option is said to come first.
+        {{"--port=long", "test", "-p", "m8"},
+         str(S::ZirCommandFirst).arg("zir test --port=long -p m8")},
         {{"-P", "sim", "-U", "flash:w:x.hex"}, withoutVerb(str(S::ZirNeedsChip).arg(QString()))},
         {{"-p", "m16", "-P", "sim"}, withoutVerb(str(S::ZirUnknownChip).arg(QString(), "m16"))},
         {{"-p", "m8", "-P", "sim", "-m", "eeprom"},

@@ -181,11 +181,12 @@ TEST(JsonProgress, atMostTenLinesASecondPerPortAndAlwaysTheLast)
         },
         [&] { return now; });
     for (now = 0; now < 1000; now += 10) {
-        progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), now, 1000);
-        progress.progress(QStringLiteral("B"), QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("A"), 1, QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("B"), 1, QStringLiteral("flash:w"), now, 1000);
     }
-    progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), 1000, 1000);
-    progress.finished(QStringLiteral("A"), QStringLiteral("ok"), 0, 1000, QStringLiteral("7"));
+    progress.progress(QStringLiteral("A"), 1, QStringLiteral("flash:w"), 1000, 1000);
+    progress.finished(QStringLiteral("A"), 1, QStringLiteral("flash:w"), QStringLiteral("ok"), 0,
+                      1000, QStringLiteral("7"));
     int a = 0, b = 0;
     for (const QJsonObject &line : lines)
         (line[QStringLiteral("port")].toString() == QLatin1String("A") ? a : b)++;
@@ -289,6 +290,8 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          92,
          1.3,
          QStringLiteral("1000"),
+         {},
+         1,
          {}},
         {QStringLiteral("/dev/ttyUSB1"),
          {},
@@ -297,6 +300,8 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          0,
          0.5,
          {},
+         {},
+         1,
          {}},
     };
     EXPECT_EQ(summaryTable(outcomes).toStdString(),

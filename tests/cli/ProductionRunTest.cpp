@@ -34,8 +34,12 @@ struct Bench
     int run()
     {
         QTextStream in(&input, QIODevice::ReadOnly), outStream(&out), errStream(&err);
-        context.in = &in;
-        context.interrupted = [] { return false; };
+        context.answer = [&]() -> std::optional<QString> {
+            const QString line = in.readLine();
+            return line.isNull() ? std::nullopt : std::optional<QString>(line);
+        };
+        if (!context.interrupted)
+            context.interrupted = [] { return false; };
         return runProduction(
             options, context,
             [&](const ChipRound &chip) {
@@ -123,17 +127,30 @@ TEST(ProductionRun, serialNumbersGoOnFromTheFileAndAFailedChipKeepsItsNumberInTh
     EXPECT_EQ(numbers, (std::set<quint64>{1000, 1001, 1002, 1003}));
     EXPECT_EQ(linesOf(serialFile), QStringList{QStringLiteral("1004")});
 
+    // Two rows a chip: "em andamento" before it is touched, its result after; the last row
+    // of each number is what became of it.
     const QStringList rows = linesOf(logFile);
-    ASSERT_EQ(rows.size(), 5) << qPrintable(rows.join('\n'));
+    ASSERT_EQ(rows.size(), 9) << qPrintable(rows.join('\n'));
     EXPECT_TRUE(rows[0].startsWith(QLatin1String("data_hora,porta,chip,")));
-    int failedRows = 0;
-    std::set<QString> logged;
+    std::map<QString, QStringList> lastRow;
+    int inProgress = 0;
     for (const QString &row : rows.mid(1)) {
         const QStringList fields = row.split(QLatin1Char(','));
         ASSERT_EQ(fields.size(), 11) << qPrintable(row);
         EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODate).isValid()) << qPrintable(row);
         EXPECT_EQ(fields[4], QLatin1String("flash:w:main.hex"));
-        logged.insert(fields[7]);
+        if (fields[8] == QLatin1String("em andamento")) {
+            ++inProgress;
+            EXPECT_EQ(lastRow.count(fields[7]), 0u) << qPrintable(row);
+        }
+        lastRow[fields[7]] = fields;
+    }
+    EXPECT_EQ(inProgress, 4);
+    int failedRows = 0;
+    std::set<QString> logged;
+    for (const auto &[serial, fields] : lastRow) {
+        logged.insert(serial);
+        EXPECT_NE(fields[8], QLatin1String("em andamento"));
         if (fields[8] == QString::fromUtf8("Erro de comunicação")) {
             ++failedRows;
             EXPECT_EQ(fields[1], QLatin1String("sim:atmega8:b"));

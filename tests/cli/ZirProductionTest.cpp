@@ -98,9 +98,11 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
     QFile rows(log);
     ASSERT_TRUE(rows.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = rows.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 13); // the header, then "em andamento" and the result of each chip
     QSet<QByteArray> numbers;
     for (const QByteArray &line : lines.mid(1)) {
+        if (line.contains(",em andamento,"))
+            continue;
         EXPECT_TRUE(line.contains(",ATmega8,1E 93 07,")) << line.constData();
         EXPECT_TRUE(line.contains(",Concluído,")) << line.constData();
         numbers << line.split(',').at(line.split(',').size() - 4);
