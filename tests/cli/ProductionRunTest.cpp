@@ -353,3 +353,21 @@ TEST(ProductionRun, theEndTableListsEveryFailedChipOfEveryRound)
                                              "Chips bons: 2, com falha: 1\n")))
         << qPrintable(bench.out);
 }
+
+// What to check is the same each time a port's chip fails the same way: it is said once.
+TEST(ProductionRun, adviceIsSaidOncePerPortHoweverOftenItsChipsCallForIt)
+{
+    Bench bench;
+    bench.options.ports = QStringList{QStringLiteral("sim:a"), QStringLiteral("sim:b")};
+    bench.options.repeat = true;
+    bench.options.rounds = 3;
+    bench.input = QStringLiteral("\n\n");
+    bench.exitCodeOf = [](const ChipRound &chip) {
+        chip.advise(QStringLiteral("Confira o cabo"));
+        return 1;
+    };
+    EXPECT_EQ(bench.run(), 1);
+    EXPECT_EQ(bench.err.count(QStringLiteral("sim:a: Confira o cabo\n")), 1)
+        << qPrintable(bench.err);
+    EXPECT_EQ(bench.err.count(QStringLiteral("sim:b: Confira o cabo\n")), 1);
+}
