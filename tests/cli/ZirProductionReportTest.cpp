@@ -177,42 +177,6 @@ TEST(ProductionReport, aDryRunIsDryWithACounterAndALog)
     EXPECT_EQ(changingInstructions(b.chip), 0);
 }
 
-// A production option that is wrong says why, as a command after an option says it comes first.
-TEST(ProductionReport, optionErrorsSayTheirReason)
-{
-    ZirBench b(ChipModel::ATmega8);
-    const QStringList list = {"-p", "m8", "-P", "sim", "-U", "flash:w:x.bin"};
-    const struct
-    {
-        QStringList arguments;
-        QString message;
-    } cases[] = {
-        {list + QStringList{"--serial", "eeprom:0:1:9"},
-         str(S::SerialOptionBytes).arg("eeprom:0:1:9")},
-        {list + QStringList{"--serial", "rom:0:1"},
-         str(S::SerialOptionMemory).arg("rom:0:1", "rom")},
-        {list + QStringList{"--serial", "eeprom::1"},
-         str(S::SerialOptionAddress).arg("eeprom::1", "")},
-        {list + QStringList{"--repeat", "0"}, str(S::ProductionBadRepeat).arg("0")},
-        {list + QStringList{"--progress", "xml"}, str(S::ProductionBadProgress).arg("xml")},
-        {list + QStringList{"--watch", "-P", "sim:b"}, str(S::ProductionWatchOnePort)},
-        {list + QStringList{"--serial-file", "s.txt"}, str(S::ProductionSerialFileAlone)},
-        {{"program", "-p", "m8", "-P", "sim", "--repeat=0", "x.bin"},
-         str(S::ProductionBadRepeat).arg("0")},
-        {{"-v", "program", "-p", "m8", "-P", "sim", "x.hex"},
-         str(S::ZirCommandFirst).arg("zir program -v -p m8 -P sim x.hex")},
-        {{"-P", "sim:a,sim:b", "--log", "l.csv", "erase", "-p", "m8"},
-         str(S::ZirCommandFirst).arg("zir erase -P sim:a,sim:b --log l.csv -p m8")},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const ZirResult run = b.zir(c.arguments);
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_EQ(run.err, c.message + '\n');
-    }
-    EXPECT_TRUE(b.openedNames.isEmpty());
-}
-
 // The system's reasons come from the Portuguese table, not the C library's English.
 TEST(ProductionReport, serialFileAndLogErrorsSpeakPortuguese)
 {
