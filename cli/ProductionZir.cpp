@@ -206,8 +206,11 @@ PortOutcome Batch::runChip(const ChipRound &round) const
             // A dry run wrote nothing to read back.
             if (code == Success && round.serial && !plan.dryRun) {
                 outcome.step = kSerialStep;
-                round.progress(outcome.step, str(S::Comparing), 0, options_.serial->bytes);
+                const int bytes = options_.serial->bytes;
+                round.progress(outcome.step, str(S::Comparing), 0, bytes);
                 code = readBackSerial(session, *options_.serial, *round.serial);
+                if (code == Success)
+                    round.progress(outcome.step, str(S::Comparing), bytes, bytes);
             }
         }
     } catch (const std::exception &e) {
