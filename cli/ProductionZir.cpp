@@ -334,7 +334,8 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
             }
             messages.flush();
             PortOutcome failed;
-            failed.result = said.trimmed();
+            failed.result = said.simplified();
+            failed.step = QStringLiteral("load");
             return failed;
         },
         out, err);
