@@ -118,7 +118,6 @@ bool Production::startChip(int port, ChipRound &chip, PortOutcome &refused)
         // with its cause, so that its last row is not left "em andamento".
         if (claimed)
             refused.serial = QString::number(*claimed);
-        board_.message(port, refused.result);
         stop(refused.result);
         record(refused, !logFailed);
         return false;
