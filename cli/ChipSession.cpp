@@ -49,11 +49,12 @@ bool ChipSession::open(TerminalWindow::Options options)
     try {
         *lines = opener ? opener(invocation_.port) : openPort(invocation_.port, clock_);
     } catch (const PortOpenError &e) {
-        call_.err << "zir: " << e.cause() << '\n';
+        failure(e.cause(), "zir: " + e.cause());
         return false;
     }
     if (!*lines) {
-        call_.err << "zir: " << str(S::PortOtherError).arg(invocation_.port, QString()) << '\n';
+        const QString cause = str(S::PortOtherError).arg(invocation_.port, QString());
+        failure(cause, "zir: " + cause);
         return false;
     }
     // With -p auto still unresolved there is no chip yet: the probe chooses its own
@@ -129,8 +130,37 @@ void ChipSession::narrated(int bytes)
 
 PlanSession ChipSession::planSession()
 {
-    return {*link_,    *window_,  clock_,
-            call_.out, call_.err, [this](const OpResult &result) { return finish(result); }};
+    return {*link_,
+            *window_,
+            clock_,
+            call_.out,
+            call_.err,
+            [this](const OpResult &result) { return finish(result); },
+            [this](const QString &cause, const QString &line) { failure(cause, line); },
+            [this](const QString &text) { advise(text); }};
+}
+
+void ChipSession::reportTo(std::function<void(const QString &)> cause,
+                           std::function<void(const QString &)> advice)
+{
+    causeTo_ = std::move(cause);
+    adviceTo_ = std::move(advice);
+}
+
+void ChipSession::failure(const QString &cause, const QString &line)
+{
+    if (causeTo_)
+        causeTo_(cause.simplified());
+    else
+        call_.err << (line.isEmpty() ? cause : line) << '\n';
+}
+
+void ChipSession::advise(const QString &text)
+{
+    if (adviceTo_)
+        adviceTo_(text);
+    else
+        call_.err << text << '\n';
 }
 
 namespace {
@@ -158,9 +188,16 @@ int ChipSession::finish(const OpResult &result)
     if (result.end == OpEnd::Failed)
         return ContentsWrong;
     if (!window_->statusText(0).isEmpty())
-        call_.err << window_->statusText(0) << '\n';
-    if (result.end == OpEnd::NoAnswer)
-        explainNoAnswer(*this, invocation_, call_.err);
+        failure(window_->statusText(0));
+    if (result.end == OpEnd::NoAnswer) {
+        // What the wire read is advice: in a production run it is said once per port.
+        QString said;
+        QTextStream text(&said);
+        explainNoAnswer(*this, invocation_, text);
+        text.flush();
+        if (!said.isEmpty())
+            advise(said.chopped(1));
+    }
     return Failed;
 }
 

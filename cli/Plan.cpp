@@ -228,3 +228,18 @@ QString setFoundPart(const QString &label, const Part &part, Plan &plan)
     plan.partText = str(S::ZirAutoPartText).arg(QLatin1String(part.name));
     return said(checkPartFits(label, plan));
 }
+
+QStringList planArguments(const QStringList &words)
+{
+    QStringList arguments;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        if (word == QLatin1String("--"))
+            return arguments + words.mid(i + 1);
+        if (word == QLatin1String("-") || !word.startsWith(QLatin1Char('-')))
+            arguments << word;
+        else if (const OptionEntry *entry = findOption(word); entry && entry->takesValue)
+            ++i; // a value glued on (-pm8, --port=x) is part of the word
+    }
+    return arguments;
+}

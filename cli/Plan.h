@@ -56,3 +56,7 @@ QString parsePlan(const QString &label, const QStringList &words, unsigned optio
 // -p auto: the part found on the port, and the checks that waited for it; returns the usage
 // error, or an empty text.
 QString setFoundPart(const QString &label, const Part &part, Plan &plan);
+
+// The words of a call that are neither options nor their values, as parsePlan sorts them;
+// words it does not know count as options without a value.
+QStringList planArguments(const QStringList &words);

@@ -95,7 +95,9 @@ private:
     int writeByte(const Operation &operation, quint8 value);
     int readByte(const Operation &operation, quint8 &value);
     int verifyByte(const Operation &operation, quint8 expected);
+    int differences(const OpResult &result, bool flash);
     void select(Memory memory);
+    void step(const QString &name);
 
     const Plan &plan_;
     const PlanInputs &inputs_;
@@ -133,8 +135,7 @@ int PlanRunner::run()
             if (const int code = erase())
                 return code;
         }
-        if (s_.onOperation)
-            s_.onOperation(operationName(plan_.operations[i]));
+        step(operationName(plan_.operations[i]));
         if (const int code = runOperation(i))
             return code;
     }
@@ -158,6 +159,7 @@ bool PlanRunner::eraseWanted() const
 
 int PlanRunner::erase()
 {
+    step(QStringLiteral("erase"));
     if (plan_.dryRun) {
         s_.err << str(S::ZirDryErase) << '\n';
         return Success;
@@ -172,6 +174,14 @@ int PlanRunner::erase()
     if (code == Success && signatureHidden_)
         return checkPart(plan_, s_, false);
     return code;
+}
+
+// Each step's progress counts its own bytes, from none.
+void PlanRunner::step(const QString &name)
+{
+    s_.window.startStep();
+    if (s_.onOperation)
+        s_.onOperation(name);
 }
 
 void PlanRunner::select(Memory memory)
@@ -224,7 +234,9 @@ int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image)
     const int code = s_.finish(result);
     if (code != ContentsWrong)
         return code;
-    reportWriteFailure(s_.err, s_.window.statusText(0), result);
+    const QString status = s_.window.statusText(0);
+    s_.failure(writeFailureCause(status, result), status);
+    reportWriteAddress(s_.err, result);
     if (plan_.verbose) {
         const OpResult whole = CompareWithImage(s_.link, s_.window, image);
         s_.window.clearProgress();
@@ -249,8 +261,18 @@ int PlanRunner::verifyMemory(const Operation &operation, const vetorbyte &image)
     const OpResult result = CompareWithImage(s_.link, s_.window, image);
     const int code = s_.finish(result);
     if (code == ContentsWrong)
-        reportDifferences(s_.err, result, operation.memory == Memory::Flash);
+        return differences(result, operation.memory == Memory::Flash);
     return code;
+}
+
+// The count is the failure's cause; the hint, advice.
+int PlanRunner::differences(const OpResult &result, bool flash)
+{
+    s_.failure(differenceCount(result), QString());
+    reportDifferenceLines(s_.err, result);
+    if (looksNotErased(result, flash))
+        s_.advise(str(S::ZirNotErasedHint));
+    return ContentsWrong;
 }
 
 int PlanRunner::writeByte(const Operation &operation, quint8 value)
@@ -288,7 +310,7 @@ int PlanRunner::writeByte(const Operation &operation, quint8 value)
     }
     const int code = s_.finish(result);
     if (code == ContentsWrong) {
-        s_.err << window.statusText(0) << '\n';
+        s_.failure(window.statusText(0), QString());
         for (const ByteMismatch &m : result.mismatches)
             s_.err << str(S::ZirBitsNotTaken).arg(hexByte(m.expected), hexByte(m.actual)) << '\n';
     }
@@ -339,8 +361,7 @@ int PlanRunner::verifyByte(const Operation &operation, quint8 expected)
     result.mismatches.push_back({0, expected, read});
     result.bitsReadZero = qPopulationCount(quint8(expected & ~read));
     result.bitsReadOne = qPopulationCount(quint8(read & ~expected));
-    reportDifferences(s_.err, result, false);
-    return ContentsWrong;
+    return differences(result, false);
 }
 
 } // namespace

@@ -35,8 +35,12 @@ struct PlanSession
     QTextStream &err;
     // An operation's end as an exit code, its cause said (ChipSession::finish).
     std::function<int(const OpResult &)> finish;
-    // For a production run's table and progress: the chip that answered, and each operation
-    // as it starts ("flash:w").
+    // A failure's cause (said as `line` when that is given), and what to check after it
+    // (ChipSession::failure, ChipSession::advise).
+    std::function<void(const QString &cause, const QString &line)> failure;
+    std::function<void(const QString &text)> advise;
+    // For a production run's table and progress: the chip that answered, and each step as it
+    // starts ("erase", "flash:w").
     std::function<void(const QString &chip, const QString &signature)> onChip = {};
     std::function<void(const QString &operation)> onOperation = {};
 };

@@ -1,12 +1,13 @@
 #include "ProductionLog.h"
 
+#include "files/ErrorReason.h"
 #include "resources/StringTable.h"
+
 #include <QCryptographicHash>
 
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -27,9 +28,7 @@ QString csvField(const QString &text)
 
 std::runtime_error logError(const QString &fileName, int error)
 {
-    return std::runtime_error(str(S::LogFileError)
-                                  .arg(fileName, QString::fromLocal8Bit(std::strerror(error)))
-                                  .toStdString());
+    return std::runtime_error(str(S::LogFileError).arg(fileName, errorReason(error)).toStdString());
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -111,10 +110,15 @@ void ProductionLog::append(const ProductionRecord &record)
     struct stat st
     {
     };
-    QByteArray text = ::fstat(fd_, &st) == 0 && st.st_size == 0 ? header() : QByteArray();
+    const bool known = ::fstat(fd_, &st) == 0;
+    QByteArray text = known && st.st_size == 0 ? header() : QByteArray();
     text += row(record);
-    const bool written = writeAll(fd_, text) && ::fdatasync(fd_) == 0;
+    const bool written = known && writeAll(fd_, text) && ::fdatasync(fd_) == 0;
     const int error = errno;
+    // A row cut short by a full disk would read as a row: the log keeps whole rows only.
+    if (!written && known) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, st.st_size);
+    }
     ::flock(fd_, LOCK_UN);
     if (!written)
         throw logError(fileName_, error);

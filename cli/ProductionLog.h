@@ -20,8 +20,10 @@ struct ProductionRecord
     double seconds = 0;
 };
 
-// --log F.csv: rows appended, never rewritten, each flushed to the disk as its chip ends. A new
-// (empty) file gets the header first; several processes may share one log.
+// --log F.csv: rows appended, never rewritten, each flushed to the disk before the run goes
+// on. A production run writes two per chip: "em andamento" before the chip is touched and the
+// result when it ends, so the last row of a serial number is what became of it. A new (empty)
+// file gets the header first; several processes may share one log.
 class ProductionLog
 {
 public:
@@ -31,6 +33,8 @@ public:
     ProductionLog(const ProductionLog &) = delete;
     ProductionLog &operator=(const ProductionLog &) = delete;
 
+    // Throws std::runtime_error with the system's reason when the row cannot be written
+    // whole; the file then holds no part of it.
     void append(const ProductionRecord &record);
 
     static QByteArray header();

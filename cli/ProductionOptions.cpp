@@ -35,7 +35,12 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
             break;
         }
         if (const auto port = valueOf(words, i, "-P", "--port", error)) {
-            ports << *port;
+            if (error.isEmpty()) {
+                ports << *port;
+            } else {
+                error.clear(); // a -P without its port: the verb's own parser says so
+                rest << word;
+            }
         } else if (word == QLatin1String("--repeat")) {
             options.repeat = true;
             // The count is optional: a number right after it is the count.

@@ -11,7 +11,10 @@
 #include "resources/StringTable.h"
 
 #include <QTextStream>
+#include <cerrno>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -68,9 +71,12 @@ int memorySize(const Plan &plan, bool eeprom)
     return eeprom ? capacities.eepromCapacity : capacities.flashCapacity;
 }
 
+// The steps of a chip that are not operations of its list, as --progress json names them.
+const QString kConnectStep = QStringLiteral("connect");
+const QString kSerialStep = QStringLiteral("serial");
+
 // Every chip's serial bytes are read back on their own: Rápida checks only 15 bytes.
-int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint64 number,
-                   QTextStream &err)
+int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint64 number)
 {
     Link &link = session.link();
     ProgrammingState &state = session.state();
@@ -78,7 +84,7 @@ int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint
     try {
         link.EnterProgrammingMode();
         if (!link.ConnectTarget()) {
-            err << str(S::CommError) << '\n';
+            session.failure(str(S::CommError));
             return Failed;
         }
         int code = Success;
@@ -88,23 +94,51 @@ int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint
         }
         link.ReleaseLines();
         if (code == ContentsWrong)
-            err << str(S::ProductionSerialNotTaken).arg(number) << '\n';
+            session.failure(str(S::ProductionSerialNotTaken).arg(number));
         return code;
     } catch (const PortLost &) {
         session.releaseLines();
+        session.failure(str(S::PortLost));
         return Failed;
     }
+}
+
+// A line of standard input, read a byte at a time so that nothing after it is taken, and
+// given up as soon as a signal comes: the prompt must not hold Ctrl-C back until Enter.
+std::optional<QString> answerFromStandardInput()
+{
+    QByteArray line;
+    while (!InterruptGuard::requested()) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 100);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+        char c = 0;
+        const ssize_t got = ready < 0 ? -1 : ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return line.isEmpty() ? std::nullopt
+                                  : std::optional<QString>(QString::fromLocal8Bit(line));
+        if (c == '\n')
+            return QString::fromLocal8Bit(line);
+        line += c;
+    }
+    return std::nullopt;
 }
 
 class Batch
 {
 public:
+    // serialAlone: the plan's write of the serial number's memory is the number's alone.
     Batch(const ProductionOptions &options, const Plan &plan, const PlanInputs &inputs,
-          const ZirEnvironment &environment)
+          const ZirEnvironment &environment, bool serialAlone)
         : options_(options), plan_(plan), inputs_(inputs), environment_(environment)
     {
         if (options.serial)
             serialAt_ = serialOperation(plan, *options.serial);
+        if (serialAlone)
+            serialWrite_ = operationName(plan.operations[size_t(serialAt_)]);
     }
 
     PortOutcome runChip(const ChipRound &round) const;
@@ -115,11 +149,13 @@ private:
     const PlanInputs &inputs_;
     const ZirEnvironment &environment_;
     int serialAt_ = -1;
+    QString serialWrite_; // the step a number written on its own goes by, as "serial"
 };
 
 PortOutcome Batch::runChip(const ChipRound &round) const
 {
     PortOutcome outcome;
+    outcome.step = kConnectStep;
     Plan plan = plan_;
     plan.port = options_.ports[round.port];
     plan.quiet = true;
@@ -132,6 +168,7 @@ PortOutcome Batch::runChip(const ChipRound &round) const
                                         options_.serialOverwrite, &problem);
         if (!merged) {
             outcome.result = problem;
+            outcome.step = kSerialStep;
             return outcome;
         }
         image = *merged;
@@ -142,11 +179,18 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     environment.errIsTerminal = false;
     const VerbCall call{"", "", -1, {}, out, err, environment};
     ChipSession session(call, plan);
-    QString operation;
+    QString cause;
+    QStringList advice;
+    session.reportTo(
+        [&](const QString &text) {
+            if (cause.isEmpty())
+                cause = text;
+        },
+        [&](const QString &text) { advice << text; });
     TerminalWindow::Options window;
     window.force = plan.force;
     window.progressTo = [&](const QString &status, int done, int total) {
-        round.progress(operation, status, done, total);
+        round.progress(outcome.step, status, done, total);
     };
     int code = Failed;
     try {
@@ -156,14 +200,23 @@ PortOutcome Batch::runChip(const ChipRound &round) const
                 outcome.chip = chip;
                 outcome.signature = signature;
             };
-            planSession.onOperation = [&](const QString &name) { operation = name; };
+            planSession.onOperation = [&](const QString &name) {
+                outcome.step = name == serialWrite_ ? kSerialStep : name;
+            };
             code = runPlan(plan, inputs, planSession);
-            if (code == Success && round.serial)
-                code = readBackSerial(session, *options_.serial, *round.serial, err);
+            // A dry run wrote nothing to read back.
+            if (code == Success && round.serial && !plan.dryRun) {
+                outcome.step = kSerialStep;
+                const int bytes = options_.serial->bytes;
+                round.progress(outcome.step, str(S::Comparing), 0, bytes);
+                code = readBackSerial(session, *options_.serial, *round.serial);
+                if (code == Success)
+                    round.progress(outcome.step, str(S::Comparing), bytes, bytes);
+            }
         }
     } catch (const std::exception &e) {
         session.releaseLines();
-        err << QString::fromUtf8(e.what()) << '\n';
+        session.failure(QString::fromUtf8(e.what()));
         code = Failed;
     }
     out.flush();
@@ -171,6 +224,8 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     const QString said = (outText + errText).trimmed();
     if (!said.isEmpty())
         round.message(said);
+    for (const QString &text : advice)
+        round.advise(text);
     outcome.exitCode = code;
     if (code == Success) {
         outcome.result = str(S::Done);
@@ -180,7 +235,8 @@ PortOutcome Batch::runChip(const ChipRound &round) const
         }
     } else {
         outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
-                                                     : said.section(QLatin1Char('\n'), -1);
+                         : cause.isEmpty()           ? said.section(QLatin1Char('\n'), -1)
+                                                     : cause;
     }
     return outcome;
 }
@@ -191,8 +247,8 @@ bool wantsProduction(const QStringList &arguments)
 {
     QStringList words = arguments;
     ProductionOptions options;
-    return extractProductionOptions(words, options).isEmpty() ? options.wanted()
-                                                              : words != arguments;
+    // A production option that is wrong is said as such, not as an unknown option.
+    return !extractProductionOptions(words, options).isEmpty() || options.wanted();
 }
 
 int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &err,
@@ -258,12 +314,12 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
                 (o.format == Operation::Format::Auto && formatByName(o.file) == FileFormat::Hex);
         }
     }
-    QTextStream in(stdin);
-    context.in = &in;
+    context.answer = answerFromStandardInput;
     context.errIsTerminal = environment.errIsTerminal;
+    context.dryRun = plan.dryRun;
     context.interrupted = [] { return InterruptGuard::requested(); };
     context.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    const Batch batch(options, plan, inputs, environment);
+    const Batch batch(options, plan, inputs, environment, serialAlone);
     // A watched file is loaded again for every round it changes.
     const int code = runProduction(
         options, context,
@@ -277,14 +333,15 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
                 if (loadPlanInputs(filePlan, messages, reloaded) == Success) {
                     if (serialAlone)
                         reloaded.images.emplace_back();
-                    return Batch(options, plan, reloaded, environment).runChip(round);
+                    return Batch(options, plan, reloaded, environment, serialAlone).runChip(round);
                 }
             } catch (const std::exception &e) {
                 messages << QString::fromUtf8(e.what());
             }
             messages.flush();
             PortOutcome failed;
-            failed.result = said.trimmed();
+            failed.result = said.simplified();
+            failed.step = QStringLiteral("load");
             return failed;
         },
         out, err);

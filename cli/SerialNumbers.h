@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -30,16 +31,28 @@ std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering,
 class SerialCounter
 {
 public:
-    // file may be empty: the numbers then start at start and live only in this run.
-    SerialCounter(quint64 start, QString file);
+    // file may be empty: the numbers then start at start and live only in this run. Every
+    // number must fit `bytes` bytes. A dry run reads the file once and never writes it.
+    SerialCounter(quint64 start, QString file, int bytes = 8, bool dryRun = false);
 
-    // The next number; throws std::runtime_error with the file's reason.
-    quint64 take();
+    // Where the counter says, once, that its file did not exist and numbering starts at start.
+    void setNotice(std::function<void(const QString &text)> notice) { notice_ = std::move(notice); }
+
+    // The next number. `claim` is called with it before it is taken, under the file's lock: if
+    // it throws, the number stays free for the next chip. Throws std::runtime_error, naming the
+    // file, when the file cannot be read or written, is empty or holds no number, and when the
+    // number does not fit its bytes (the counter is used up): nothing is taken then.
+    quint64 take(const std::function<void(quint64 number)> &claim = {});
 
 private:
-    quint64 takeFromFile();
+    quint64 takeFromFile(const std::function<void(quint64)> &claim);
+    quint64 takeFromMemory(const std::function<void(quint64)> &claim);
 
     std::mutex mutex_;
     quint64 next_;
+    bool usedUp_ = false; // past the largest 64-bit number
     QString file_;
+    int bytes_;
+    bool dryRun_;
+    std::function<void(const QString &)> notice_;
 };

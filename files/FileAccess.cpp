@@ -305,6 +305,29 @@ void writeWholeFile(const QString &fileName, const QByteArray &data)
     file.commit();
 }
 
+bool createNewFile(const QString &fileName, const QByteArray &data)
+{
+    QString temporary;
+    const int fd = createTemporary(fileName, temporary);
+    if (fd < 0)
+        throwFileError(S::FileCreateFailed, fileName, errorReason(errno));
+    const QByteArray staged = encoded(temporary);
+    int error = writeAll(fd, data.constData(), data.size());
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    // A link, unlike a rename, never takes the place of what another writer put there first.
+    if (error == 0 && ::link(staged.constData(), encoded(fileName).constData()) != 0)
+        error = errno;
+    ::unlink(staged.constData());
+    if (error == EEXIST)
+        return false;
+    if (error != 0)
+        throwFileError(S::FileWriteFailed, fileName, errorReason(error));
+    return true;
+}
+
 bool sameExistingFile(const QString &a, const QString &b)
 {
     if (isStandardStream(a) || isStandardStream(b))

@@ -91,6 +91,11 @@ private:
 // A whole file at once through OutputFile.
 void writeWholeFile(const QString &fileName, const QByteArray &data);
 
+// Writes a file that does not exist yet, whole or not at all: it appears under its name only
+// with all its data, so a reader never sees it empty. False, with nothing written, when the
+// name is taken (another writer got there first); throws as writeWholeFile does.
+bool createNewFile(const QString &fileName, const QByteArray &data);
+
 // True when both names lead (through any links, hard or symbolic) to one existing regular
 // file: the same device and inode.
 bool sameExistingFile(const QString &a, const QString &b);

@@ -156,22 +156,31 @@ constexpr Entry kStrings[] = {
      "Produção (com uma lista -U, ou com program, compare, erase ou test):\n"
      "  -P várias vezes, ou PORTA,PORTA...\n"
      "                      todas as portas ao mesmo tempo, cada uma com a lista inteira;\n"
-     "                      no fim, uma tabela: porta, chip, resultado, bytes, tempo, série\n"
-     "  --repeat [N]        depois de cada rodada, espera Enter para o próximo chip (q ou o\n"
-     "                      fim da entrada encerra); com N, para depois de N rodadas\n"
+     "                      no fim, uma tabela: porta, chip, resultado, bytes, tempo, série,\n"
+     "                      e abaixo dela cada chip com falha de cada rodada e a causa\n"
+     "  --repeat [N]        depois de cada rodada, espera Enter para o próximo chip (q, o\n"
+     "                      fim da entrada ou Ctrl-C encerra); com N, para depois de N rodadas\n"
      "  --serial MEM:ENDEREÇO:INÍCIO[:BYTES]\n"
      "                      grava em cada chip um número de série (flash ou eeprom, BYTES\n"
-     "                      bytes little-endian, 2 se omitido), sempre conferido depois\n"
+     "                      bytes little-endian, 2 se omitido), sempre conferido depois; um\n"
+     "                      número que não cabe em BYTES é recusado antes de ser tomado\n"
      "  --serial-file ARQ   guarda o próximo número livre (o número do arquivo vale mais que\n"
-     "                      INÍCIO); dois lotes no mesmo arquivo nunca repetem um número\n"
+     "                      INÍCIO); dois lotes no mesmo arquivo nunca repetem um número; só\n"
+     "                      um arquivo que não existe começa em INÍCIO, um vazio é erro\n"
      "  --serial-overwrite  deixa o número cair sobre os dados do arquivo\n"
-     "  --log ARQ.csv       acrescenta uma linha por chip: data e hora, porta, chip,\n"
-     "                      assinatura, operações, arquivo e seu SHA-256, série, resultado,\n"
-     "                      bytes, segundos\n"
-     "  --progress json     um objeto JSON por linha na saída padrão (port, op, done, total;\n"
-     "                      no fim result e exit); a tabela vai para a saída de erro\n"
+     "  --log ARQ.csv       duas linhas por chip: \"em andamento\" antes de tocá-lo e, no fim,\n"
+     "                      o resultado; vale a última linha de cada número de série. Campos:\n"
+     "                      data e hora, porta, chip, assinatura, operações, arquivo e seu\n"
+     "                      SHA-256, série, resultado (ou a causa da falha), bytes, segundos.\n"
+     "                      Uma linha que não pode ser gravada faz o chip falhar, e a\n"
+     "                      produção para depois da rodada\n"
+     "  --progress json     um objeto JSON por linha na saída padrão (schema, port, round,\n"
+     "                      op, done, total; no fim result, exit, bytes e serial); a tabela\n"
+     "                      vai para a saída de erro\n"
      "  --watch             uma porta: grava de novo cada vez que o arquivo muda e fica\n"
      "                      estável (um HEX só com seu registro final), até Ctrl-C\n"
+     "  -n                  lê o contador sem avançá-lo, diz o número que usaria e não grava\n"
+     "                      no registro\n"
      "  Código de saída de várias portas: 130 se interrompido; senão 1 se alguma falhou;\n"
      "  senão 3 se algum chip ficou errado; senão 0.\n"
      "\n"
@@ -287,12 +296,6 @@ constexpr Entry kStrings[] = {
     {S::ZirChipAnswered, "Respondeu: %1 (assinatura %2)."},
     {S::ZirChipUnknown, "Respondeu um chip de assinatura %1, que não é nenhum dos conhecidos."},
     {S::ZirChipMismatch, "zir test: o chip que respondeu não é o %1 dado com -p."},
-    {S::ZirNoAnswerHint,
-     "O chip não respondeu. Confira:\n"
-     "  - o cabo, nas duas pontas, e a alimentação de 5 V da placa;\n"
-     "  - a chave RESET pressionada, na posição de gravação (RST em 1 nos AT89S, RESET em 0\n"
-     "    nos ATmega);\n"
-     "  - o chip no soquete: é um %1, como diz -p?"},
     {S::ZirNoSignature,
      "O %1 não tem instrução de assinatura: não há como saber que chip respondeu."},
     {S::ZirInterrupted, "zir: interrompido; as linhas foram liberadas."},
@@ -439,6 +442,18 @@ constexpr Entry kStrings[] = {
     {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
     {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
     {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},
+    {S::SerialFileEmpty,
+     "Arquivo de números de série %1: está vazio; escreva nele o próximo número livre"},
+    {S::SerialFileUsedUp,
+     "Arquivo de números de série %1: o próximo número, %2, não cabe em %3 bytes"},
+    {S::SerialFileStarts, "Arquivo de números de série %1: não existe; a numeração começa em %2"},
+    {S::ZirFailedAt, "%1 em 0x%2"},
+    {S::ZirCommandFirst, "zir: o comando vem primeiro: %1"},
+    {S::ProductionInProgress, "em andamento"},
+    {S::ProductionDrySerial, "-n: usaria o número de série %1; o contador não avança"},
+    {S::ProductionStopped, "zir: a produção para nesta rodada: %1"},
+    {S::ProductionFailedTitle, "Chips com falha:"},
+    {S::ProductionFailedHeader, "rodada\tporta\tsérie\tcausa"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "

@@ -6,6 +6,7 @@
 #include "cli/SerialNumbers.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,6 +116,136 @@ TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)
     EXPECT_EQ(readTestFile(file), QByteArray("not a number\n"));
 }
 
+// A number is never handed out twice: a counter that cannot go on refuses before it takes,
+// and only a file that is not there starts at START.
+TEST(SerialCounter, refusesWhatWouldRepeatOrVanishBeforeTakingIt)
+{
+    const struct
+    {
+        const char *name;
+        const char *file; // nullptr: no file there; "/": a folder of that name
+        quint64 start;
+        int bytes;
+        std::vector<quint64> taken; // then the next take is refused, or ends the case
+        bool refusedAfter;
+        const char *fileAfter; // nullptr: as before
+        const char *reason;    // what the refusal or the notice says
+    } cases[] = {
+        {"the largest 64-bit number",
+         "18446744073709551615\n",
+         1,
+         8,
+         {18446744073709551615u},
+         true,
+         "18446744073709551616\n",
+         "18446744073709551616, não cabe em 8 bytes"},
+        {"the largest 2-byte number",
+         "65535\n",
+         1,
+         2,
+         {65535},
+         true,
+         "65536\n",
+         "65536, não cabe em 2 bytes"},
+        {"too large for its bytes",
+         "65536\n",
+         1,
+         2,
+         {},
+         true,
+         nullptr,
+         "65536, não cabe em 2 bytes"},
+        {"beyond 64 bits", "18446744073709551616\n", 1, 8, {}, true, nullptr, "não cabe em 8"},
+        {"empty", "", 1, 2, {}, true, nullptr, "está vazio"},
+        {"blank", " \n", 1, 2, {}, true, nullptr, "está vazio"},
+        {"a folder", "/", 1, 2, {}, true, nullptr, "é uma pasta"},
+        {"missing",
+         nullptr,
+         500,
+         2,
+         {500, 501},
+         false,
+         "502\n",
+         "não existe; a numeração começa em 500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("serial.txt"));
+        if (c.file && QByteArray(c.file) == "/") {
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("serial.txt")));
+        } else if (c.file) {
+            writeTestFile(file, c.file);
+        }
+        SerialCounter counter(c.start, file, c.bytes);
+        QStringList notices;
+        counter.setNotice([&](const QString &text) { notices << text; });
+        for (quint64 expected : c.taken)
+            EXPECT_EQ(counter.take(), expected);
+        if (c.refusedAfter) {
+            bool claimed = false;
+            try {
+                counter.take([&](quint64) { claimed = true; });
+                ADD_FAILURE() << "taken";
+            } catch (const std::runtime_error &e) {
+                const QString reason = QString::fromUtf8(e.what());
+                EXPECT_TRUE(reason.contains(file)) << qPrintable(reason);
+                EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << qPrintable(reason);
+            }
+            EXPECT_FALSE(claimed);
+        } else {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices[0], QStringLiteral("Arquivo de números de série %1: %2")
+                                      .arg(file, QString::fromUtf8(c.reason)));
+        }
+        if (!(c.file && QByteArray(c.file) == "/")) {
+            EXPECT_EQ(readTestFile(file), QByteArray(c.fileAfter ? c.fileAfter : c.file));
+        }
+    }
+
+    // Without a file the same holds: the largest number is used once, and nothing wraps to 0.
+    SerialCounter inMemory(18446744073709551615u, QString(), 8);
+    EXPECT_EQ(inMemory.take(), 18446744073709551615u);
+    EXPECT_THROW(inMemory.take(), std::runtime_error);
+}
+
+// A dry run reads the counter and hands out the numbers it would, but the file stays.
+TEST(SerialCounter, aDryRunNeverWritesTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("serial.txt"));
+    writeTestFile(file, "700\n");
+    SerialCounter counter(1, file, 2, true);
+    EXPECT_EQ(counter.take(), 700u);
+    EXPECT_EQ(counter.take(), 701u);
+    EXPECT_EQ(readTestFile(file), QByteArray("700\n"));
+
+    const QString missing = dir.filePath(QStringLiteral("none.txt"));
+    SerialCounter fresh(500, missing, 2, true);
+    EXPECT_EQ(fresh.take(), 500u);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The claim comes first: a number whose first log row cannot be written is not taken.
+TEST(SerialCounter, aFailedClaimLeavesTheNumberFree)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("serial.txt"));
+    writeTestFile(file, "41\n");
+    SerialCounter counter(1, file, 2);
+    EXPECT_THROW(counter.take([](quint64) { throw std::runtime_error("log full"); }),
+                 std::runtime_error);
+    EXPECT_EQ(readTestFile(file), QByteArray("41\n"));
+    quint64 claimed = 0;
+    EXPECT_EQ(counter.take([&](quint64 number) {
+        claimed = number;
+        EXPECT_EQ(readTestFile(file), QByteArray("41\n")); // not yet taken while claimed
+    }),
+              41u);
+    EXPECT_EQ(claimed, 41u);
+    EXPECT_EQ(readTestFile(file), QByteArray("42\n"));
+}
+
 TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
 {
     QTemporaryDir dir;
@@ -181,11 +312,12 @@ TEST(JsonProgress, atMostTenLinesASecondPerPortAndAlwaysTheLast)
         },
         [&] { return now; });
     for (now = 0; now < 1000; now += 10) {
-        progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), now, 1000);
-        progress.progress(QStringLiteral("B"), QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("A"), 1, QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("B"), 1, QStringLiteral("flash:w"), now, 1000);
     }
-    progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), 1000, 1000);
-    progress.finished(QStringLiteral("A"), QStringLiteral("ok"), 0, 1000, QStringLiteral("7"));
+    progress.progress(QStringLiteral("A"), 1, QStringLiteral("flash:w"), 1000, 1000);
+    progress.finished(QStringLiteral("A"), 1, QStringLiteral("flash:w"), QStringLiteral("ok"), 0,
+                      1000, QStringLiteral("7"));
     int a = 0, b = 0;
     for (const QJsonObject &line : lines)
         (line[QStringLiteral("port")].toString() == QLatin1String("A") ? a : b)++;
@@ -289,6 +421,8 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          92,
          1.3,
          QStringLiteral("1000"),
+         {},
+         1,
          {}},
         {QStringLiteral("/dev/ttyUSB1"),
          {},
@@ -297,6 +431,8 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          0,
          0.5,
          {},
+         {},
+         1,
          {}},
     };
     EXPECT_EQ(summaryTable(outcomes).toStdString(),
