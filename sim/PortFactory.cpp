@@ -59,6 +59,9 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
         throw PortOpenError(str(S::SimOptionRefused).arg(name, refusal, SimOptions::known()));
     auto chip = std::make_unique<SimChip>(*model, clock);
     chip->setSlowOutput(int(options.value("slow-output") / 1000));
+    chip->setStrayWrite(int(options.value("stray-write")));
+    if (options.has("stale-page-buffer"))
+        chip->fillPageBuffer(quint8(options.value("stale-page-buffer")));
     if (fields.size() == 1)
         return chip;
 

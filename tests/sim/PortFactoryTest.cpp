@@ -111,6 +111,9 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         {"sim:s52+slow-output=fast", S::SimOptionBadValue, "slow-output=fast"},
         {"sim:s52+slow-output=25", S::SimOptionBadValue, "slow-output=25"}, // no unit
         {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
+        {"sim:s52+stray-write", S::SimOptionNeedsValue, "stray-write"},
+        {"sim:s52+stray-write=2ms", S::SimOptionBadValue, "stray-write=2ms"},
+        {"sim:atmega8+stale-page-buffer=0x100", S::SimOptionBadValue, "stale-page-buffer=0x100"},
     };
     VirtualClock clock;
     for (const auto &c : refused) {
@@ -118,7 +121,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         EXPECT_EQ(openFailure(name, clock),
                   str(S::SimOptionRefused)
                       .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
-                           QStringLiteral("slow-output=<duração>")))
+                           QStringLiteral("slow-output=<duração>, stray-write=<número>, "
+                                          "stale-page-buffer=<número>")))
             << c.name;
     }
 
@@ -134,6 +138,24 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
     EXPECT_FALSE(host.link.CheckSignature());
     host.state.timing.halfClockUs = 30;
     EXPECT_TRUE(host.link.CheckSignature());
+
+    // Several options, each with its own effect: the second byte write lands on the first
+    // byte, and a page written without loads takes the stale buffer.
+    Host eeprom(6);
+    eeprom.state.timing.megaEepromWriteDelayMs = 12;
+    ASSERT_TRUE(eeprom.link.OpenSerialPort(
+        QStringLiteral("sim:atmega8+stray-write=2+stale-page-buffer=0")));
+    eeprom.link.EnterProgrammingMode();
+    eeprom.link.WriteTargetByte(0x10, 0x11);
+    eeprom.link.WriteTargetByte(0x11, 0x22);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x10), 0x22);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x11), 0xFF);
+    eeprom.state.targetCode = 7;
+    eeprom.link.sendInstruction(instructionsFor(7).pageWrite, 0x40);
+    eeprom.clock.sleepMs(10);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x40), 0x00);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x7F), 0x00);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x80), 0xFF);
 }
 
 TEST(SimStateFile, keepsMemoriesLockAndFusesAcrossTwoOpens)
