@@ -51,21 +51,20 @@ std::optional<FileFormat> givenFormat(const Operation &operation)
     return std::nullopt;
 }
 
-// An input file goes by its format letter, else by its name and content; a stored-nothing
-// HEX file loads as empty, as "Gravar" refuses it.
-vetorbyte loadFile(const Operation &operation)
+// An input file goes by its format letter, else by its name and content (Declined: a binary
+// name holding HEX text, which a script cannot be asked about); a stored-nothing HEX file
+// loads as empty, as "Gravar" refuses it.
+ImageLoad loadFile(const Operation &operation, vetorbyte &image)
 {
-    const QByteArray content = readWholeFile(operation.file, kMaxReadableSize);
-    const FileFormat format =
-        chooseInputFormat(operation.file, givenFormat(operation), content) == InputFormat::Hex
-            ? FileFormat::Hex
-            : FileFormat::Binary;
-    vetorbyte image;
-    const ImageLoad load = imageFromContent(content, format, image);
+    const ImageLoad load =
+        loadProgramFile(ImageSource::argument(operation.file), givenFormat(operation), image, {});
+    if (load.end == ImageLoad::End::TooLarge)
+        throwFileTooLarge(operation.file, kMaxReadableSize);
     if (!load.storesData)
-        return {};
-    image.resize(size_t(load.length));
-    return image;
+        image.clear();
+    else
+        image.resize(size_t(load.length));
+    return load;
 }
 
 int capacityOf(Memory memory, const ProgrammingState &state)
@@ -351,14 +350,16 @@ int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
     applyChipValues(*plan.chip, capacities);
     for (const Operation &operation : plan.operations) {
         inputs.images.emplace_back();
+        inputs.sha256.emplace_back();
         if (operation.kind == Kind::Read || operation.value)
             continue;
         vetorbyte &image = inputs.images.back();
-        if (operation.format == Format::Auto && binaryNameHoldsHex(operation.file, std::nullopt)) {
+        const ImageLoad load = loadFile(operation, image);
+        if (load.end == ImageLoad::End::Declined) {
             err << str(S::ZirListBinaryNameHexContent).arg(operation.file) << '\n';
             return UsageError;
         }
-        image = loadFile(operation);
+        inputs.sha256.back() = load.sha256;
         const QString text = memoryName(operation.memory);
         if (!operation.isByteMemory()) {
             if (image.empty()) {

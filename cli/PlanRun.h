@@ -18,6 +18,7 @@ struct VerbCall;
 struct PlanInputs
 {
     std::vector<vetorbyte> images;
+    std::vector<QByteArray> sha256; // of each operation's file as it was read; empty for none
 };
 
 // Loads every file the plan writes or compares. Returns 0, or the exit code after saying

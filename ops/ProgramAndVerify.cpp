@@ -110,14 +110,14 @@ bool ProgrammingRun::prepare()
         if (state_.pendingFile.isEmpty())
             return false;
     }
-    if (!isStandardStream(state_.pendingFile) && !QFileInfo(state_.pendingFile).isFile()) {
+    if (!QFileInfo(state_.pendingFile).isFile()) {
         state_.pendingFile.clear();
         return false;
     }
     state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
     ImageLoad load;
     try {
-        load = loadImageForRun(state_.pendingFile, image_, window_, format_);
+        load = loadImageForRun(ImageSource::file(state_.pendingFile), image_, window_, format_);
     } catch (...) {
         // The next press asks for a file again rather than failing on this one forever.
         state_.pendingFile.clear();

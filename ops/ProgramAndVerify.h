@@ -12,8 +12,8 @@ class WindowSeam;
 // "Gravar": loads the pending file (or asks for one), checks it against the selected memory,
 // erases the flash where the chip needs it and writes and verifies every byte in the state's
 // programming mode. The memory selection is the window's "RadioButton2" ("eeprom"). The file
-// is read in `format` when one is given, else as its name and content say; "-" is standard
-// input.
+// is read in `format` when one is given, else as its name and content say; "-" is a file of
+// that name, as every name the window has.
 OpResult ProgramAndVerify(Link &link, WindowSeam &window,
                           std::optional<FileFormat> format = std::nullopt);
 
