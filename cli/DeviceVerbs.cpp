@@ -202,8 +202,10 @@ int programVerb(const VerbCall &call)
                 session.narration()->erasing();
             session.narrate(verbOperation(invocation, Operation::Kind::Write), int(image.size()));
             const Stopwatch watch(session.clock());
+            WriteOptions write;
+            write.finalPass = true; // zir reads the whole result back after the last write
             const OpResult result =
-                ProgramLoadedImage(session.link(), session.window(), image, true);
+                ProgramLoadedImage(session.link(), session.window(), image, write);
             const int code = session.finish(result);
             if (code == Success) {
                 session.narrated(result.bytesDone);

@@ -88,7 +88,10 @@ private:
     bool eraseWanted() const;
     int erase();
     int runOperation(size_t index);
-    int writeMemory(const Operation &operation, const vetorbyte &image);
+    int checkSerialFits();
+    int writeSerialAlone();
+    int writeMemory(const Operation &operation, const vetorbyte &image,
+                    const PlacedBytes &placed = {});
     int readMemory(const Operation &operation);
     int verifyMemory(const Operation &operation, const vetorbyte &image);
     int writeByte(const Operation &operation, quint8 value);
@@ -112,6 +115,8 @@ int PlanRunner::run()
             s_.err << str(S::ZirProgrammerIgnored).arg(plan_.programmer) << '\n';
     }
     if (const int code = checkPart(plan_, s_, eraseWanted(), &signatureHidden_))
+        return code;
+    if (const int code = checkSerialFits())
         return code;
     const auto firstWrite = std::find_if(plan_.operations.begin(), plan_.operations.end(),
                                          [](const Operation &o) { return o.isWrite(); });
@@ -137,9 +142,11 @@ int PlanRunner::run()
         if (const int code = runOperation(i))
             return code;
     }
-    if (!erased)
-        return erase();
-    return Success;
+    if (!erased) {
+        if (const int code = erase())
+            return code;
+    }
+    return writeSerialAlone();
 }
 
 bool PlanRunner::eraseWanted() const
@@ -173,6 +180,47 @@ int PlanRunner::erase()
     return code;
 }
 
+// A serial number that no erase of this run makes room for must fit what the chip holds,
+// before anything is written: such flash bits only go from 1 to 0.
+int PlanRunner::checkSerialFits()
+{
+    const std::optional<PlanInputs::Serial> &serial = inputs_.serial;
+    if (!serial || serial->bytes.bytes.empty() || eraseWanted())
+        return Success;
+    select(serial->memory);
+    const OpResult result = CheckWritableWithoutErase(s_.link, s_.window, serial->bytes);
+    if (result.end != OpEnd::Failed)
+        return s_.finish(result);
+    s_.window.clearProgress();
+    const ByteMismatch &at = result.mismatches.front();
+    s_.err << str(S::ZirSerialNeedsErase)
+                  .arg(hexAddress(at.address), hexByte(at.actual), hexByte(at.expected),
+                       memoryName(serial->memory))
+           << '\n';
+    return ContentsWrong;
+}
+
+// The serial number where the list writes no file to its memory: its own bytes only.
+int PlanRunner::writeSerialAlone()
+{
+    const std::optional<PlanInputs::Serial> &serial = inputs_.serial;
+    if (!serial || serial->afterOperation >= 0 || serial->bytes.bytes.empty())
+        return Success;
+    Operation write;
+    write.memory = serial->memory;
+    if (s_.onOperation)
+        s_.onOperation(operationName(write));
+    select(serial->memory);
+    const int bytes = int(serial->bytes.bytes.size());
+    if (plan_.verbose)
+        narration_.before(write, bytes);
+    const Stopwatch watch(s_.clock);
+    const int code = writeMemory(write, {}, serial->bytes);
+    if (plan_.verbose && code == Success && !plan_.dryRun)
+        narration_.after(write, bytes, watch.seconds());
+    return code;
+}
+
 void PlanRunner::select(Memory memory)
 {
     const bool eeprom = memory == Memory::Eeprom;
@@ -184,16 +232,18 @@ int PlanRunner::runOperation(size_t index)
 {
     const Operation &operation = plan_.operations[index];
     const vetorbyte &image = inputs_.images[index];
+    const bool serialHere = inputs_.serial && inputs_.serial->afterOperation == int(index);
+    const PlacedBytes placed = serialHere ? inputs_.serial->bytes : PlacedBytes{};
     select(operation.memory);
     const int bytes = operation.kind == Kind::Read
                           ? (operation.isByteMemory() ? 1 : capacityOf(operation.memory, state_))
-                          : (operation.value ? 1 : int(image.size()));
+                          : (operation.value ? 1 : int(image.size() + placed.bytes.size()));
     if (plan_.verbose)
         narration_.before(operation, bytes);
     const Stopwatch watch(s_.clock);
     int code = Success;
     if (!operation.isByteMemory()) {
-        code = operation.kind == Kind::Write  ? writeMemory(operation, image)
+        code = operation.kind == Kind::Write  ? writeMemory(operation, image, placed)
                : operation.kind == Kind::Read ? readMemory(operation)
                                               : verifyMemory(operation, image);
     } else {
@@ -208,22 +258,41 @@ int PlanRunner::runOperation(size_t index)
     return code;
 }
 
-int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image)
+int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image,
+                            const PlacedBytes &placed)
 {
     if (plan_.dryRun) {
-        s_.err << str(S::ZirDryWrite)
-                      .arg(image.size())
-                      .arg(memoryName(operation.memory), hexAddress(0),
-                           hexAddress(int(image.size()) - 1))
-               << '\n';
+        if (!image.empty())
+            s_.err << str(S::ZirDryWrite)
+                          .arg(image.size())
+                          .arg(memoryName(operation.memory), hexAddress(0),
+                               hexAddress(int(image.size()) - 1))
+                   << '\n';
+        if (!placed.bytes.empty())
+            s_.err << str(S::ZirDryWrite)
+                          .arg(placed.bytes.size())
+                          .arg(memoryName(operation.memory), hexAddress(placed.address),
+                               hexAddress(placed.address + int(placed.bytes.size()) - 1))
+                   << '\n';
         return Success;
     }
-    // The session erased once already, or was told not to.
-    const OpResult result = ProgramLoadedImage(s_.link, s_.window, image, false);
+    WriteOptions options;
+    options.eraseFirst = false; // the session erased once already, or was told not to
+    options.finalPass = true;   // zir reads the whole result back after the last write
+    options.placed = placed;
+    const OpResult result = ProgramLoadedImage(s_.link, s_.window, image, options);
     const int code = s_.finish(result);
+    if (code == Success && s_.onReadBack)
+        s_.onReadBack(operation.memory, result.readBack);
     if (code != ContentsWrong)
         return code;
     reportWriteFailure(s_.err, s_.window.statusText(0), result);
+    const std::optional<PlanInputs::Serial> &serial = inputs_.serial;
+    if (serial && serial->memory == operation.memory && !result.mismatches.empty()) {
+        const int at = result.mismatches.front().address;
+        if (at >= serial->address && at < serial->address + serial->size)
+            s_.err << str(S::ProductionSerialNotTaken).arg(serial->number) << '\n';
+    }
     if (plan_.verbose) {
         const OpResult whole = CompareWithImage(s_.link, s_.window, image);
         s_.window.clearProgress();

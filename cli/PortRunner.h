@@ -16,6 +16,11 @@ struct PortOutcome
     double seconds = 0;
     QString serial;
     QString signature; // as the chip read it, "1E 93 07"
+    // For the log: the SHA-256 of the input file as this chip's round read it, and the CRC-32
+    // of what the chip's memories held after the last write (empty where not written).
+    QString inputSha256;
+    QString crc32Flash;
+    QString crc32Eeprom;
 };
 
 // Runs body for every port at once, each on its own thread (the first on the calling one).

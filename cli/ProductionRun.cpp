@@ -32,7 +32,7 @@ public:
 
 private:
     PortOutcome runChip(int port, int round);
-    bool nextRound(int round);
+    bool nextRound(int round, const std::vector<PortOutcome> &outcomes);
     void record(const PortOutcome &outcome, const QString &signature);
 
     const ProductionOptions &options_;
@@ -85,6 +85,8 @@ PortOutcome Production::runChip(int port, int round)
     chip.message = [&, port](const QString &text) { board_.message(port, text); };
     PortOutcome outcome = body_(chip);
     outcome.port = portName;
+    if (!outcome.inputSha256.isEmpty())
+        inputHash_ = outcome.inputSha256;
     if (chip.serial)
         outcome.serial = QString::number(*chip.serial);
     if (outcome.seconds == 0)
@@ -110,11 +112,13 @@ void Production::record(const PortOutcome &outcome, const QString &signature)
     row.signature = signature;
     row.operations = context_.operationsText;
     row.inputName = context_.inputFile;
-    row.inputSha256 = inputHash_;
+    row.inputSha256 = outcome.inputSha256.isEmpty() ? inputHash_ : outcome.inputSha256;
     row.serial = outcome.serial;
     row.result = outcome.result;
     row.bytes = outcome.bytes;
     row.seconds = outcome.seconds;
+    row.crc32Flash = outcome.crc32Flash;
+    row.crc32Eeprom = outcome.crc32Eeprom;
     try {
         log_->append(row);
     } catch (const std::exception &e) {
@@ -123,7 +127,7 @@ void Production::record(const PortOutcome &outcome, const QString &signature)
     }
 }
 
-bool Production::nextRound(int round)
+bool Production::nextRound(int round, const std::vector<PortOutcome> &outcomes)
 {
     if (context_.interrupted())
         return false;
@@ -131,12 +135,14 @@ bool Production::nextRound(int round)
         board_.close();
         err_ << str(S::ProductionWatching).arg(context_.inputFile) << '\n';
         err_.flush();
-        const auto changed =
-            waitForNewVersion(context_.inputFile, context_.inputIsHex, stampOf(context_.inputFile),
-                              context_.interrupted, context_.sleepMs);
-        if (changed)
-            inputHash_ = sha256OfFile(context_.inputFile);
-        return changed.has_value();
+        // What the round programmed is the file as it read it: a rewrite while the round ran
+        // is a new version. A round that could not read it programmed nothing.
+        FileStamp loaded = stampOf(context_.inputFile);
+        if (!outcomes.empty() && !outcomes.front().inputSha256.isEmpty())
+            loaded = {true, QByteArray::fromHex(outcomes.front().inputSha256.toLatin1())};
+        return waitForNewVersion(context_.inputFile, context_.inputIsHex, loaded,
+                                 context_.interrupted, context_.sleepMs)
+            .has_value();
     }
     if (!options_.repeat || (options_.rounds > 0 && round >= options_.rounds))
         return false;
@@ -187,7 +193,7 @@ int Production::run()
             code = 1;
         else
             code = qMax(code, roundCode);
-        if (!nextRound(round))
+        if (!nextRound(round, last))
             break;
     }
     board_.close();

@@ -3,13 +3,15 @@
 #include "ChipSession.h"
 #include "Interrupts.h"
 #include "PlanRun.h"
+#include "ProductionLog.h"
 #include "ProductionRun.h"
 #include "Zir.h"
-#include "link/Link.h"
+#include "link/ProgrammingState.h"
 #include "ops/ChipTable.h"
 #include "resources/StringTable.h"
 
 #include <QTextStream>
+#include <map>
 #include <thread>
 
 namespace {
@@ -67,40 +69,39 @@ int memorySize(const Plan &plan, bool eeprom)
     return eeprom ? capacities.eepromCapacity : capacities.flashCapacity;
 }
 
-// Every chip's serial bytes are read back on their own: Rápida checks only 15 bytes.
-int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint64 number,
-                   QTextStream &err)
+// A memory's bytes as the passes after the run's writes read them back, for the log.
+struct ReadBackLog
 {
-    Link &link = session.link();
-    ProgrammingState &state = session.state();
-    state.targetCode = memoryTargetCode(state.targetCode, numbering.eeprom);
-    try {
-        link.EnterProgrammingMode();
-        if (!link.ConnectTarget()) {
-            err << str(S::CommError) << '\n';
-            return Failed;
-        }
-        int code = Success;
-        for (int i = 0; i < numbering.bytes; ++i) {
-            if (link.ReadTargetByte(numbering.address + i) != quint8(number >> (8 * i)))
-                code = ContentsWrong;
-        }
-        link.ReleaseLines();
-        if (code == ContentsWrong)
-            err << str(S::ProductionSerialNotTaken).arg(number) << '\n';
-        return code;
-    } catch (const PortLost &) {
-        session.releaseLines();
-        return Failed;
+    std::map<int, quint8> bytes;
+    bool written = false;
+    bool complete = true; // every write to it ended with a pass over all its bytes
+
+    void add(const std::map<int, quint8> &read)
+    {
+        written = true;
+        complete = complete && !read.empty();
+        for (const auto &[address, value] : read)
+            bytes[address] = value;
     }
-}
+    // Empty where the memory was not written, or not all of it was read back.
+    QString crc32() const
+    {
+        if (!written || !complete)
+            return QString();
+        QByteArray data;
+        for (const auto &entry : bytes)
+            data.append(char(entry.second));
+        return QStringLiteral("%1").arg(crc32Of(data), 8, 16, QLatin1Char('0'));
+    }
+};
 
 class Batch
 {
 public:
     Batch(const ProductionOptions &options, const Plan &plan, const PlanInputs &inputs,
-          const ZirEnvironment &environment)
-        : options_(options), plan_(plan), inputs_(inputs), environment_(environment)
+          const ZirEnvironment &environment, int inputAt)
+        : options_(options), plan_(plan), inputs_(inputs), environment_(environment),
+          inputAt_(inputAt)
     {
         if (options.serial)
             serialAt_ = serialOperation(plan, *options.serial);
@@ -113,6 +114,7 @@ private:
     const Plan &plan_;
     const PlanInputs &inputs_;
     const ZirEnvironment &environment_;
+    int inputAt_; // the operation whose file the log names, -1 for none
     int serialAt_ = -1;
 };
 
@@ -123,17 +125,27 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     plan.port = options_.ports[round.port];
     plan.quiet = true;
     PlanInputs inputs = inputs_;
+    if (inputAt_ >= 0)
+        outcome.inputSha256 = QString::fromLatin1(inputs.sha256[size_t(inputAt_)].toHex());
     if (round.serial) {
-        vetorbyte &image = inputs.images[size_t(serialAt_)];
+        const SerialNumbering &numbering = *options_.serial;
+        const vetorbyte image = serialAt_ >= 0 ? inputs.images[size_t(serialAt_)] : vetorbyte();
         QString problem;
-        const auto merged = mergeSerial(*options_.serial, *round.serial, image, int(image.size()),
-                                        memorySize(plan, options_.serial->eeprom),
-                                        options_.serialOverwrite, &problem);
+        const auto merged =
+            mergeSerial(numbering, *round.serial, image, int(image.size()),
+                        memorySize(plan, numbering.eeprom), options_.serialOverwrite, &problem);
         if (!merged) {
             outcome.result = problem;
             return outcome;
         }
-        image = *merged;
+        if (serialAt_ >= 0)
+            inputs.images[size_t(serialAt_)] = merged->image;
+        inputs.serial = PlanInputs::Serial{numbering.eeprom ? Memory::Eeprom : Memory::Flash,
+                                           serialAt_,
+                                           merged->placed,
+                                           *round.serial,
+                                           numbering.address,
+                                           numbering.bytes};
     }
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
@@ -147,6 +159,7 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     window.progressTo = [&](const QString &status, int done, int total) {
         round.progress(operation, status, done, total);
     };
+    ReadBackLog readBack[2]; // flash, EEPROM
     int code = Failed;
     try {
         if (session.open(window)) {
@@ -156,9 +169,11 @@ PortOutcome Batch::runChip(const ChipRound &round) const
                 outcome.signature = signature;
             };
             planSession.onOperation = [&](const QString &name) { operation = name; };
+            planSession.onReadBack = [&](Memory memory, const std::map<int, quint8> &read) {
+                if (memory == Memory::Flash || memory == Memory::Eeprom)
+                    readBack[memory == Memory::Eeprom].add(read);
+            };
             code = runPlan(plan, inputs, planSession);
-            if (code == Success && round.serial)
-                code = readBackSerial(session, *options_.serial, *round.serial, err);
         }
     } catch (const std::exception &e) {
         session.releaseLines();
@@ -177,6 +192,10 @@ PortOutcome Batch::runChip(const ChipRound &round) const
             if (plan.operations[i].isWrite())
                 outcome.bytes += qint64(inputs.images[i].size());
         }
+        if (inputs.serial)
+            outcome.bytes += qint64(inputs.serial->bytes.bytes.size());
+        outcome.crc32Flash = readBack[0].crc32();
+        outcome.crc32Eeprom = readBack[1].crc32();
     } else {
         outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
                                                      : said.section(QLatin1Char('\n'), -1);
@@ -221,18 +240,10 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     PlanInputs inputs;
     if (const int code = loadPlanInputs(plan, err, inputs))
         return code;
-    const Plan filePlan = plan;
-    const bool serialAlone = options.serial && serialOperation(plan, *options.serial) < 0;
-    if (serialAlone) {
-        // No file for that memory: the number is written on its own, after the list.
-        Operation write;
-        write.memory = options.serial->eeprom ? Memory::Eeprom : Memory::Flash;
-        write.kind = Kind::Write;
-        plan.operations.push_back(write);
-        inputs.images.emplace_back();
-    }
     if (options.serial) {
-        const vetorbyte &image = inputs.images[size_t(serialOperation(plan, *options.serial))];
+        // No file for its memory: the number is written on its own, after the list.
+        const int at = serialOperation(plan, *options.serial);
+        const vetorbyte image = at >= 0 ? inputs.images[size_t(at)] : vetorbyte();
         if (!mergeSerial(*options.serial, options.serial->start, image, int(image.size()),
                          memorySize(plan, options.serial->eeprom), options.serialOverwrite,
                          &problem)) {
@@ -244,8 +255,11 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     InterruptGuard guard;
     ProductionContext context;
     context.operationsText = arguments.join(QLatin1Char(' '));
-    for (const Operation &o : plan.operations) {
-        if (o.isWrite() && !o.isByteMemory() && context.inputFile.isEmpty()) {
+    int inputAt = -1;
+    for (size_t i = 0; i < plan.operations.size() && inputAt < 0; ++i) {
+        const Operation &o = plan.operations[i];
+        if (o.isWrite() && !o.isByteMemory()) {
+            inputAt = int(i);
             context.inputFile = o.file;
             context.inputIsHex =
                 o.format == Operation::Format::IntelHex ||
@@ -257,7 +271,7 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     context.errIsTerminal = environment.errIsTerminal;
     context.interrupted = [] { return InterruptGuard::requested(); };
     context.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    const Batch batch(options, plan, inputs, environment);
+    const Batch batch(options, plan, inputs, environment, inputAt);
     // A watched file is loaded again for every round it changes.
     const int code = runProduction(
         options, context,
@@ -268,11 +282,8 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
             QString said;
             QTextStream messages(&said);
             try {
-                if (loadPlanInputs(filePlan, messages, reloaded) == Success) {
-                    if (serialAlone)
-                        reloaded.images.emplace_back();
-                    return Batch(options, plan, reloaded, environment).runChip(round);
-                }
+                if (loadPlanInputs(plan, messages, reloaded) == Success)
+                    return Batch(options, plan, reloaded, environment, inputAt).runChip(round);
             } catch (const std::exception &e) {
                 messages << QString::fromUtf8(e.what());
             }

@@ -259,9 +259,8 @@ constexpr Entry kStrings[] = {
     {S::ZirHelpCompare,
      "Compara um arquivo binário ou Intel HEX com a memória, como \"Comparar\"; \"-\" é a\n"
      "      entrada padrão."},
-    {S::ZirHelpLock,
-     "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
-     "      o byte inteiro (write FC, 0xFC ou 0b11111100)."},
+    {S::ZirHelpLock, "Lê ou grava os lock bits: nos AT89S, write 1, 2 ou 3 (o nível); no ATmega8,\n"
+                     "      o byte inteiro (write FC, 0xFC ou 0b11111100)."},
     {S::ZirHelpFuse,
      "Lê ou grava os fuse bits: write LOW HIGH no ATmega8, write BYTE no AT89S8253;\n"
      "      cada byte como E1, 0xE1 ou 0b11100001."},
@@ -297,16 +296,11 @@ constexpr Entry kStrings[] = {
     {S::ZirQuestionRefused, "zir: respondido \"Não\"; repita com --force para confirmar."},
     {S::ZirNoPortsPresent, "Nenhuma porta serial presente."},
     {S::ZirProgress, "%1 %2% (%3 de %4 bytes) %5"},
-    {S::ZirNoSuchFile,
-     "zir %1: o arquivo \"%2\" não existe."},
-    {S::ZirVerifyFailed,
-     "A verificação falhou no endereço 0x%1: gravado %2, lido %3."},
-    {S::ZirDifferencesHeading,
-     "endereço  arquivo  chip"},
-    {S::ZirNoLockRead,
-     "zir lock: o %1 não tem leitura de lock bits; só o ATmega8 tem."},
-    {S::ZirBadLockLevel,
-     "zir lock: nível inválido \"%1\": use 1, 2 ou 3."},
+    {S::ZirNoSuchFile, "zir %1: o arquivo \"%2\" não existe."},
+    {S::ZirVerifyFailed, "A verificação falhou no endereço 0x%1: gravado %2, lido %3."},
+    {S::ZirDifferencesHeading, "endereço  arquivo  chip"},
+    {S::ZirNoLockRead, "zir lock: o %1 não tem leitura de lock bits; só o ATmega8 tem."},
+    {S::ZirBadLockLevel, "zir lock: nível inválido \"%1\": use 1, 2 ou 3."},
     {S::ZirBadByte,
      "zir %1: byte inválido \"%2\": escreva dois dígitos hexadecimais (E1), 0x e os dígitos\n"
      "(0xE1) ou 0b e oito dígitos binários (0b11100001); um só dígito ou um número decimal\n"
@@ -315,18 +309,12 @@ constexpr Entry kStrings[] = {
      "zir fuse: o byte alto %1 programa o RSTDISBL: o pino RESET vira um pino de E/S e "
      "o chip não pode mais ser gravado por este cabo, só por um gravador paralelo. Se é "
      "isso mesmo que você quer, repita com --force."},
-    {S::ZirLockByte,
-     "Lock: 0x%1"},
-    {S::ZirFuseLow,
-     "Fuse baixo: 0x%1"},
-    {S::ZirFuseHigh,
-     "Fuse alto: 0x%1"},
-    {S::ZirFuseByte,
-     "Fuse: 0x%1"},
-    {S::ZirProgrammedBits,
-     " (programados: %1)"},
-    {S::ZirBitsNotTaken,
-     "Gravado 0x%1, o chip ficou com 0x%2."},
+    {S::ZirLockByte, "Lock: 0x%1"},
+    {S::ZirFuseLow, "Fuse baixo: 0x%1"},
+    {S::ZirFuseHigh, "Fuse alto: 0x%1"},
+    {S::ZirFuseByte, "Fuse: 0x%1"},
+    {S::ZirProgrammedBits, " (programados: %1)"},
+    {S::ZirBitsNotTaken, "Gravado 0x%1, o chip ficou com 0x%2."},
     // zir's operation lists, part names, reports that explain
     {S::ZirOpMalformed,
      "zir -U \"%1\": use memória:operação:arquivo[:formato], como flash:w:main.hex:i."},
@@ -352,8 +340,7 @@ constexpr Entry kStrings[] = {
     {S::ZirUnexpectedArgument,
      "zir: argumento inesperado \"%1\": sem um comando, as operações vão em "
      "-U memória:operação:arquivo[:formato]. Veja zir --help."},
-    {S::ZirNoVerifyRefused,
-     "zir: a opção -V é recusada: toda gravação do zir é verificada."},
+    {S::ZirNoVerifyRefused, "zir: a opção -V é recusada: toda gravação do zir é verificada."},
     {S::ZirPartMismatch, "-p %1 pedido, o chip respondeu %2"},
     {S::ZirPartMismatchUnknown,
      "-p %1 pedido, o chip respondeu com a assinatura %2, de nenhum chip conhecido"},
@@ -361,8 +348,7 @@ constexpr Entry kStrings[] = {
     {S::ZirPartForced, "Seguindo assim mesmo (-F)."},
     {S::ZirSignatureHidden,
      "Os bits de trava escondem a assinatura: o chip será conferido como %1 depois de apagado."},
-    {S::ZirProgrammerIgnored,
-     "-c %1: ignorado; o zir só fala com o cabo serial (DTR, RTS e CTS)."},
+    {S::ZirProgrammerIgnored, "-c %1: ignorado; o zir só fala com o cabo serial (DTR, RTS e CTS)."},
     {S::ZirDryErase, "-n: apagaria o chip"},
     {S::ZirDryWrite, "-n: gravaria %1 bytes em %2, de 0x%3 a 0x%4"},
     {S::ZirDryWriteByte, "-n: gravaria 0x%1 em %2"},
@@ -419,14 +405,16 @@ constexpr Entry kStrings[] = {
     {S::SerialOptionBytes, "--serial %1: BYTES vai de 1 a 8"},
     {S::SerialOutsideMemory, "O número de série em %1..%2 fica fora da memória de %3 bytes"},
     {S::SerialTooLarge, "O número de série %1 não cabe em %2 bytes"},
-    {S::SerialOverFileData, "O número de série cairia sobre dados do arquivo (endereço %1, o arquivo vai até %2); use --serial-overwrite"},
+    {S::SerialOverFileData, "O número de série cairia sobre dados do arquivo (endereço %1, o "
+                            "arquivo vai até %2); use --serial-overwrite"},
     {S::LogFileError, "Registro de produção %1: %2"},
     {S::LogNotRegular, "Registro de produção %1: não é um arquivo comum"},
     {S::ProductionTableHeader, "porta\tchip\tresultado\tbytes\ttempo\tsérie"},
     {S::ProductionNeedsValue, "zir: a opção %1 precisa de um valor"},
     {S::ProductionBadRepeat, "zir: --repeat %1: o número de rodadas é um inteiro a partir de 1"},
     {S::ProductionBadProgress, "zir: --progress %1: o único formato é json"},
-    {S::ProductionSerialFileAlone, "zir: --serial-file e --serial-overwrite pedem --serial MEM:ENDEREÇO:INÍCIO[:BYTES]"},
+    {S::ProductionSerialFileAlone,
+     "zir: --serial-file e --serial-overwrite pedem --serial MEM:ENDEREÇO:INÍCIO[:BYTES]"},
     {S::ProductionWatchOnePort, "zir: --watch vigia um arquivo para uma porta só"},
     {S::ProductionWatchAndRepeat, "zir: use --watch ou --repeat, não os dois"},
     {S::ProductionProgressLine, "%1 %2% (%3 de %4)"},
@@ -434,8 +422,10 @@ constexpr Entry kStrings[] = {
     {S::ProductionNextChip, "Coloque o próximo chip, pressione RESET e Enter (q para sair)"},
     {S::ProductionCounts, "Chips bons: %1, com falha: %2"},
     {S::ProductionSerialNotTaken, "O número de série %1 não confere na releitura"},
-    {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
-    {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
+    {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, "
+                               "compare, erase, test ou uma lista -U"},
+    {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: "
+                          "todas escreveriam na mesma saída"},
     {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
@@ -595,6 +585,13 @@ constexpr Entry kStrings[] = {
     {S::SimOptionNeedsValue, "a opção \"%1\" pede um valor (%1=...)"},
     {S::SimOptionTakesNoValue, "a opção \"%1\" não leva valor"},
     {S::SimOptionBadValue, "valor inválido em \"%1\""},
+    {S::ZirSerialNeedsErase,
+     "O número de série precisa de um bit 1 onde a %4 tem 0 (endereço 0x%1: o chip tem 0x%2, o "
+     "número pede 0x%3); sem apagar, esta memória só leva bits de 1 para 0. Nada foi gravado: "
+     "apague o chip (-e) ou escolha outro endereço."},
+    {S::ProductionSamePort,
+     "As portas %1 e %2 levam ao mesmo %3: um chip não pode estar em duas portas. Dê cada porta "
+     "(ou arquivo de estado) uma vez só."},
 };
 
 constexpr bool inIdOrder()

@@ -342,6 +342,9 @@ enum class S : int {
     SimOptionNeedsValue,
     SimOptionTakesNoValue,
     SimOptionBadValue,
+    // What is on the chip: a serial number on its own, one port per chip.
+    ZirSerialNeedsErase,
+    ProductionSamePort,
     Count_
 };
 

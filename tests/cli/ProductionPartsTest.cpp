@@ -56,26 +56,46 @@ TEST(SerialNumbering, parsesTheFieldsAndNamesWhatIsWrong)
     }
 }
 
+// The number goes in little-endian where it lies among the file's bytes; past them it is
+// placed on its own, so that nothing between the file's end and the number is written.
 TEST(SerialNumbering, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
 {
     const std::vector<quint8> image = {0x01, 0x02, 0xFF, 0xFF, 0x05};
     QString error;
     auto merged = mergeSerial(SerialNumbering{false, 5, 0, 2}, 0x1234, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0x34, 0x12}));
+    EXPECT_EQ(merged->image, image);
+    EXPECT_EQ(merged->placed.address, 5);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x34, 0x12}));
 
-    // Beyond the file's end the image grows with erased bytes.
+    // A gap after the file's end stays as the chip holds it.
     merged = mergeSerial(SerialNumbering{false, 6, 0, 2}, 0xBEEF, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0xFF, 0xEF, 0xBE}));
+    EXPECT_EQ(merged->image, image);
+    EXPECT_EQ(merged->placed.address, 6);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0xEF, 0xBE}));
+
+    // Alone in its memory: its own bytes and nothing else.
+    merged = mergeSerial(SerialNumbering{true, 0x1F0, 0, 3}, 0x0A0B0C, {}, 0, 512, false, &error);
+    ASSERT_TRUE(merged) << qPrintable(error);
+    EXPECT_TRUE(merged->image.empty());
+    EXPECT_EQ(merged->placed.address, 0x1F0);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0C, 0x0B, 0x0A}));
 
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 7, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("fora da memória")));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 4, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QLatin1String("--serial-overwrite")));
+    // Over the file's data, and past its end.
     merged = mergeSerial(SerialNumbering{false, 3, 0, 2}, 0xA0B, image, 5, 8, true, &error);
     ASSERT_TRUE(merged);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_EQ(merged->image, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_TRUE(merged->placed.bytes.empty());
+    merged = mergeSerial(SerialNumbering{false, 4, 0, 3}, 0xC0B0A, image, 5, 8, true, &error);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->image, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x0A}));
+    EXPECT_EQ(merged->placed.address, 5);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0B, 0x0C}));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("não cabe")));
 }
@@ -131,6 +151,7 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     record.result = QStringLiteral("ok");
     record.bytes = 92;
     record.seconds = 1.5;
+    record.crc32Flash = QStringLiteral("cbf43926");
     {
         ProductionLog(path).append(record);
     }
@@ -140,7 +161,7 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     }
     const QByteArray row = "2026-12-14T10:30:05Z,sim:atmega8,ATmega8,1E 93 07,"
                            "\"flash:w:main.hex, eeprom:w:\"\"x\"\".eep\",main.hex,ab,%1,ok,92,"
-                           "1.50\n";
+                           "1.50,cbf43926,\n";
     EXPECT_EQ(readTestFile(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
                                       QByteArray(row).replace("%1", "1001"));
     EXPECT_THROW(ProductionLog(dir.path()), std::runtime_error);
@@ -156,6 +177,15 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
         << stamp.toStdString();
     EXPECT_EQ(QDateTime::fromString(stamp, Qt::ISODate).toSecsSinceEpoch(),
               record.when.toSecsSinceEpoch());
+}
+
+// The CRC-32 zlib computes: its published check values.
+TEST(ProductionLog, crc32IsZlibs)
+{
+    EXPECT_EQ(crc32Of(QByteArray()), 0u);
+    EXPECT_EQ(crc32Of("123456789"), 0xCBF43926u);
+    EXPECT_EQ(crc32Of("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(crc32Of(QByteArray(4, '\xFF')), 0xFFFFFFFFu);
 }
 
 TEST(ProductionLog, hashesTheInputFile)
@@ -289,6 +319,9 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          92,
          1.3,
          QStringLiteral("1000"),
+         {},
+         {},
+         {},
          {}},
         {QStringLiteral("/dev/ttyUSB1"),
          {},
@@ -296,6 +329,9 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          1,
          0,
          0.5,
+         {},
+         {},
+         {},
          {},
          {}},
     };

@@ -130,7 +130,7 @@ TEST(ProductionRun, serialNumbersGoOnFromTheFileAndAFailedChipKeepsItsNumberInTh
     std::set<QString> logged;
     for (const QString &row : rows.mid(1)) {
         const QStringList fields = row.split(QLatin1Char(','));
-        ASSERT_EQ(fields.size(), 11) << qPrintable(row);
+        ASSERT_EQ(fields.size(), 13) << qPrintable(row);
         EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODate).isValid()) << qPrintable(row);
         EXPECT_EQ(fields[4], QLatin1String("flash:w:main.hex"));
         logged.insert(fields[7]);

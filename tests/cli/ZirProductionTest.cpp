@@ -100,10 +100,11 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
     const QList<QByteArray> lines = rows.readAll().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 7);
     QSet<QByteArray> numbers;
+    const int serialColumn = lines[0].split(',').indexOf("serie");
     for (const QByteArray &line : lines.mid(1)) {
         EXPECT_TRUE(line.contains(",ATmega8,1E 93 07,")) << line.constData();
         EXPECT_TRUE(line.contains(",Concluído,")) << line.constData();
-        numbers << line.split(',').at(line.split(',').size() - 4);
+        numbers << line.split(',').value(serialColumn);
     }
     EXPECT_EQ(numbers, (QSet<QByteArray>{"700", "701", "702", "703", "704", "705"}));
 }
