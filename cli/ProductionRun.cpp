@@ -64,6 +64,7 @@ PortOutcome Production::runChip(int port, int round)
             PortOutcome failed;
             failed.port = options_.ports[port];
             failed.result = QString::fromUtf8(e.what());
+            failed.inputSha256 = inputHash_; // the input as the last chip got it
             board_.message(port, failed.result);
             record(failed, QString());
             return failed;
@@ -85,7 +86,9 @@ PortOutcome Production::runChip(int port, int round)
     chip.message = [&, port](const QString &text) { board_.message(port, text); };
     PortOutcome outcome = body_(chip);
     outcome.port = portName;
-    if (!outcome.inputSha256.isEmpty())
+    // A watched input changes between rounds (on its one port); otherwise every chip gets
+    // the input as it was loaded once.
+    if (options_.watch && !outcome.inputSha256.isEmpty())
         inputHash_ = outcome.inputSha256;
     if (chip.serial)
         outcome.serial = QString::number(*chip.serial);
@@ -112,7 +115,7 @@ void Production::record(const PortOutcome &outcome, const QString &signature)
     row.signature = signature;
     row.operations = context_.operationsText;
     row.inputName = context_.inputFile;
-    row.inputSha256 = outcome.inputSha256.isEmpty() ? inputHash_ : outcome.inputSha256;
+    row.inputSha256 = outcome.inputSha256;
     row.serial = outcome.serial;
     row.result = outcome.result;
     row.bytes = outcome.bytes;

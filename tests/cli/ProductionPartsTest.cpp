@@ -3,9 +3,13 @@
 #include "cli/PortBoard.h"
 #include "cli/PortRunner.h"
 #include "cli/ProductionLog.h"
+#include "cli/ProductionOptions.h"
 #include "cli/SerialNumbers.h"
+#include "resources/StringTable.h"
+#include "sim/PortFactory.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -98,6 +102,54 @@ TEST(SerialNumbering, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
     EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0B, 0x0C}));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("não cabe")));
+}
+
+// One chip, one port: two names for one device or one state file (made yet or not) are
+// refused while the options are read, before any port opens or any number is taken.
+TEST(ProductionOptions, twoNamesForOnePortOrStateFileAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    writeTestFile(dir.filePath(QStringLiteral("old.sim")), "");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("old.sim")),
+                            dir.filePath(QStringLiteral("link.sim"))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const struct
+    {
+        const char *ports;
+        bool refused;
+    } cases[] = {
+        {"sim:atmega8:f.sim,sim:atmega8:./f.sim", true},
+        {"sim:atmega8:f.sim,sim:s52:sub/../f.sim", true},
+        {"sim:atmega8+stray-write=3:f.sim,sim:atmega8:f.sim", true},
+        {"sim:atmega8:old.sim,sim:atmega8:link.sim", true},
+        {"COM1,/dev/ttyS0", true},
+        {"ttyUSB7,/dev/ttyUSB7", true},
+        {"sim:atmega8:f.sim,sim:atmega8:g.sim", false},
+        {"sim:atmega8:f.sim,sim:atmega8:sub/f.sim", false},
+        {"sim:atmega8,sim:s52,COM1,COM2", false},
+    };
+    for (const auto &c : cases) {
+        QStringList words{QStringLiteral("-P"), QLatin1String(c.ports), QStringLiteral("-p"),
+                          QStringLiteral("m8")};
+        ProductionOptions options;
+        const QString error = extractProductionOptions(words, options);
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.ports << ": " << qPrintable(error);
+        if (c.refused) {
+            const QStringList names = QString::fromLatin1(c.ports).split(QLatin1Char(','));
+            EXPECT_EQ(error,
+                      str(S::ProductionSamePort).arg(names[0], names[1], portIdentity(names[1])))
+                << c.ports;
+        }
+    }
+    // Said by the path it resolves to, made yet or not.
+    const QString resolved = QDir(dir.path()).canonicalPath();
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:atmega8:sub/../f.sim")), resolved + "/f.sim");
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:s52:link.sim")), resolved + "/old.sim");
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:s52")), QString());
+    QDir::setCurrent(before);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("f.sim"))));
 }
 
 TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)

@@ -1,6 +1,7 @@
 #include "cli/ProductionRun.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -173,4 +174,41 @@ TEST(ProductionRun, jsonLinesOnStandardOutputAndTheTableOnStandardError)
     EXPECT_EQ(results[QStringLiteral("sim:atmega8")][QStringLiteral("exit")].toInt(), 3);
     EXPECT_TRUE(bench.err.contains(QStringLiteral("porta")));
     EXPECT_FALSE(bench.out.contains(QStringLiteral("porta")));
+}
+
+// --watch compares against the file as the round read it: one rewritten while the round
+// programmed the old version starts another round, with no further change needed.
+TEST(ProductionRun, watchStartsAnotherRoundForAFileRewrittenWhileARoundRan)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("app.bin"));
+    writeTestFile(file, "old");
+    ProductionOptions options;
+    options.ports = QStringList{QStringLiteral("sim:atmega8")};
+    options.watch = true;
+    ProductionContext context;
+    context.inputFile = file;
+    int elapsedMs = 0;
+    QList<QByteArray> programmed;
+    context.sleepMs = [&](int ms) { elapsedMs += ms; };
+    context.interrupted = [&] { return programmed.size() == 2 || elapsedMs > 10000; };
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int code = runProduction(
+        options, context,
+        [&](const ChipRound &) {
+            const QByteArray read = readTestFile(file);
+            programmed << read;
+            if (programmed.size() == 1)
+                writeTestFile(file, "new"); // the build finishes while the chip is written
+            PortOutcome outcome;
+            outcome.exitCode = 0;
+            outcome.result = QStringLiteral("Concluído");
+            outcome.inputSha256 = QString::fromLatin1(
+                QCryptographicHash::hash(read, QCryptographicHash::Sha256).toHex());
+            return outcome;
+        },
+        outStream, errStream);
+    EXPECT_EQ(programmed, (QList<QByteArray>{"old", "new"})) << qPrintable(err);
+    EXPECT_EQ(code, 130); // a watch ends as Ctrl-C ends it
 }
