@@ -76,14 +76,6 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
     if (!error.isEmpty())
         return error;
     options.ports = splitPortList(ports);
-    // One chip, one port: two names for one device or state file would race for it.
-    for (int i = 0; i < options.ports.size(); ++i) {
-        const QString identity = portIdentity(options.ports[i]);
-        for (int j = 0; j < i && !identity.isEmpty(); ++j) {
-            if (portIdentity(options.ports[j]) == identity)
-                return str(S::ProductionSamePort).arg(options.ports[j], options.ports[i], identity);
-        }
-    }
     if ((!options.serialFile.isEmpty() || options.serialOverwrite) && !options.serial)
         return str(S::ProductionSerialFileAlone);
     if (options.watch && options.ports.size() > 1)
@@ -93,5 +85,13 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
     if (!options.ports.isEmpty())
         rest = QStringList{QStringLiteral("-P"), options.ports.first()} + rest;
     words = rest;
+    // One chip, one port: two names for one device or state file would race for it.
+    for (int i = 0; i < options.ports.size(); ++i) {
+        const QString identity = portIdentity(options.ports[i]);
+        for (int j = 0; j < i && !identity.isEmpty(); ++j) {
+            if (portIdentity(options.ports[j]) == identity)
+                return str(S::ProductionSamePort).arg(options.ports[j], options.ports[i], identity);
+        }
+    }
     return QString();
 }

@@ -5,6 +5,7 @@
 #include "tests/files/FileTestHelpers.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <functional>
@@ -266,4 +267,34 @@ TEST(FinalReadBack, verboseCountsThePassInItsEstimate)
     }
     // One read of 32 bits at 10 us each, per byte.
     EXPECT_NEAR(seconds[0] - seconds[1], 2000 * 32 * 10e-6, 0.15);
+}
+
+// Two names for one state file stop the call before any port opens or any number is taken,
+// whether they come in one -P or in two.
+TEST(ProductionPorts, twoNamesForOneStateFileStopTheCallBeforeAnythingStarts)
+{
+    ZirBench b(ChipModel::ATmega8);
+    writeTestFile(b.file("in.bin"), "\x01\x02");
+    writeTestFile(b.file("serial.txt"), "7\n");
+    const QString one = "sim:atmega8:" + b.file("f.sim");
+    const QString other = "sim:atmega8:" + b.dir.path() + "/sub/../f.sim";
+    const QStringList list{"-p",
+                           "m8",
+                           "-U",
+                           "flash:w:" + b.file("in.bin"),
+                           "--serial",
+                           "eeprom:0:1",
+                           "--serial-file",
+                           b.file("serial.txt")};
+    for (const QStringList &ports :
+         {QStringList{"-P", one + ',' + other}, QStringList{"-P", one, "-P", other}}) {
+        SCOPED_TRACE(ports.join(' ').toStdString());
+        const ZirResult run = b.zir(ports + list);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err, str(S::ProductionSamePort)
+                                   .arg(one, other, QDir(b.dir.path()).canonicalPath() + "/f.sim") +
+                               '\n');
+        EXPECT_TRUE(b.openedNames.isEmpty());
+        EXPECT_EQ(readTestFile(b.file("serial.txt")), "7\n");
+    }
 }
