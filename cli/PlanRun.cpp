@@ -293,7 +293,7 @@ int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image,
         if (at >= serial->address && at < serial->address + serial->size)
             s_.err << str(S::ProductionSerialNotTaken).arg(serial->number) << '\n';
     }
-    if (plan_.verbose) {
+    if (plan_.verbose && !image.empty()) {
         const OpResult whole = CompareWithImage(s_.link, s_.window, image);
         s_.window.clearProgress();
         if (whole.differences > 0)

@@ -241,7 +241,8 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     if (const int code = loadPlanInputs(plan, err, inputs))
         return code;
     if (options.serial) {
-        // No file for its memory: the number is written on its own, after the list.
+        // Checked once here rather than on every chip: the number fits its memory and stays
+        // off the file's data unless told.
         const int at = serialOperation(plan, *options.serial);
         const vetorbyte image = at >= 0 ? inputs.images[size_t(at)] : vetorbyte();
         if (!mergeSerial(*options.serial, options.serial->start, image, int(image.size()),

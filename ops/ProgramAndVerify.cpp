@@ -419,9 +419,9 @@ OpResult CheckWritableWithoutErase(Link &link, WindowSeam &window, const PlacedB
         }
         for (size_t i = 0; i < placed.bytes.size() && result.mismatches.empty(); ++i) {
             const int address = placed.address + int(i);
-            const quint8 held = link.ReadTargetByte(address);
-            if ((placed.bytes[i] & ~held) != 0)
-                result.mismatches.push_back({address, placed.bytes[i], held});
+            const quint8 holds = link.ReadTargetByte(address);
+            if ((placed.bytes[i] & ~holds) != 0)
+                result.mismatches.push_back({address, placed.bytes[i], holds});
         }
         link.ReleaseLines();
         result.end = result.mismatches.empty() ? OpEnd::Succeeded : OpEnd::Failed;
