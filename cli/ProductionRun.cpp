@@ -140,9 +140,10 @@ bool Production::nextRound(int round, const std::vector<PortOutcome> &outcomes)
         err_.flush();
         // What the round programmed is the file as it read it: a rewrite while the round ran
         // is a new version. A round that could not read it programmed nothing.
-        FileStamp loaded = stampOf(context_.inputFile);
-        if (!outcomes.empty() && !outcomes.front().inputSha256.isEmpty())
-            loaded = {true, QByteArray::fromHex(outcomes.front().inputSha256.toLatin1())};
+        const bool read = !outcomes.empty() && !outcomes.front().inputSha256.isEmpty();
+        const FileStamp loaded =
+            read ? FileStamp{true, QByteArray::fromHex(outcomes.front().inputSha256.toLatin1())}
+                 : stampOf(context_.inputFile);
         return waitForNewVersion(context_.inputFile, context_.inputIsHex, loaded,
                                  context_.interrupted, context_.sleepMs)
             .has_value();
