@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr quint8 kRapida = 2;
+
 QString byteCount(int count)
 {
     return count == 1 ? str(S::ZirOneByte) : str(S::ZirBytes).arg(count);
@@ -77,6 +79,11 @@ double Narration::estimateSeconds(const Operation &operation, int bytes) const
     double waitsMs = kEntryAndReleaseMs;
     if (operation.isWrite() && !operation.isByteMemory()) {
         perByteUs += target.write.length * 8 * bitUs;
+        // Byte by byte, each byte is read back after its write and once more in the pass
+        // after the last write (Rápida reads back only a few); the ATmega8 flash's verify
+        // pass is that pass.
+        if (target.writeWait != WriteWait::PageBuffer && state.mode != kRapida)
+            perByteUs += readUs;
         if (target.writeWait == WriteWait::WriteDelay)
             waitsMs += double(bytes) * state.timing.writeDelayMs;
         else if (target.writeWait == WriteWait::MegaEepromDelay)

@@ -2,8 +2,11 @@
 
 #include "Plan.h"
 #include "files/ProgramImage.h"
+#include "ops/ProgramAndVerify.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <vector>
 
 class Clock;
@@ -18,6 +21,19 @@ struct VerbCall;
 struct PlanInputs
 {
     std::vector<vetorbyte> images;
+    std::vector<QByteArray> sha256; // of each operation's file as it was read; empty for none
+    // A serial number's bytes, written on their own: right after the image of the operation
+    // that writes its memory, or, when none does (-1), in a step of their own after the list.
+    struct Serial
+    {
+        Operation::Memory memory = Operation::Memory::Flash;
+        int afterOperation = -1;
+        PlacedBytes bytes;
+        quint64 number = 0; // for the messages: where its bytes are, and which number it was
+        int address = 0;
+        int size = 0;
+    };
+    std::optional<Serial> serial;
 };
 
 // Loads every file the plan writes or compares. Returns 0, or the exit code after saying
@@ -43,6 +59,10 @@ struct PlanSession
     // starts ("erase", "flash:w").
     std::function<void(const QString &chip, const QString &signature)> onChip = {};
     std::function<void(const QString &operation)> onOperation = {};
+    // For the production log: each write to flash or EEPROM, as the pass after its last write
+    // read it back (empty when no pass read every byte).
+    std::function<void(Operation::Memory memory, const std::map<int, quint8> &bytes)> onReadBack =
+        {};
 };
 
 // Runs the plan's operations against the chip of one session, in order, with at most one

@@ -18,6 +18,11 @@ struct PortOutcome
     QString signature; // as the chip read it, "1E 93 07"
     int round = 1;
     QString step; // the operation the chip ended in: "connect", "erase", "flash:w"...
+    // For the log: the SHA-256 of the input file as this chip's round read it, and the CRC-32
+    // of what the chip's memories held after the last write (empty where not written).
+    QString inputSha256;
+    QString crc32Flash;
+    QString crc32Eeprom;
 };
 
 // Runs body for every port at once, each on its own thread (the first on the calling one).

@@ -72,7 +72,7 @@ ProductionLog::~ProductionLog()
 QByteArray ProductionLog::header()
 {
     return "data_hora,porta,chip,assinatura,operacoes,arquivo,sha256,serie,resultado,bytes,"
-           "segundos\n";
+           "segundos,crc32_flash,crc32_eeprom\n";
 }
 
 QByteArray ProductionLog::row(const ProductionRecord &r)
@@ -94,6 +94,8 @@ QByteArray ProductionLog::row(const ProductionRecord &r)
         r.result,
         QString::number(r.bytes),
         QString::number(r.seconds, 'f', 2),
+        r.crc32Flash,
+        r.crc32Eeprom,
     };
     QStringList quoted;
     for (const QString &field : fields)
@@ -133,4 +135,16 @@ QString sha256OfFile(const QString &fileName)
     if (!hash.addData(&file))
         return QString();
     return QString::fromLatin1(hash.result().toHex());
+}
+
+quint32 crc32Of(const QByteArray &data)
+{
+    // Reflected, polynomial 0xEDB88320, all ones in and out.
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }

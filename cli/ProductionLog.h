@@ -18,6 +18,8 @@ struct ProductionRecord
     QString result;
     qint64 bytes = 0;
     double seconds = 0;
+    QString crc32Flash; // of the bytes read back after the last write; empty if not written
+    QString crc32Eeprom;
 };
 
 // --log F.csv: rows appended, never rewritten, each flushed to the disk before the run goes
@@ -48,3 +50,6 @@ private:
 
 // The SHA-256 of a file, in hex; empty when it cannot be read.
 QString sha256OfFile(const QString &fileName);
+
+// CRC-32 with the IEEE polynomial, as zlib's crc32() computes it.
+quint32 crc32Of(const QByteArray &data);

@@ -44,7 +44,7 @@ private:
     void record(PortOutcome &outcome, bool logIt);
     void advise(int port, const QString &text);
     void stop(const QString &reason);
-    bool nextRound(int round);
+    bool nextRound(int round, const std::vector<PortOutcome> &outcomes);
     ProductionRecord rowOf(const QString &port) const;
 
     const ProductionOptions &options_;
@@ -157,6 +157,10 @@ PortOutcome Production::runChip(int port, int round)
     PortOutcome outcome = body_(chip);
     outcome.port = portName;
     outcome.round = round;
+    // A watched input changes between rounds (on its one port); otherwise every chip gets
+    // the input as it was loaded once.
+    if (options_.watch && !outcome.inputSha256.isEmpty())
+        inputHash_ = outcome.inputSha256;
     if (chip.serial)
         outcome.serial = QString::number(*chip.serial);
     if (outcome.seconds == 0)
@@ -177,6 +181,11 @@ void Production::record(PortOutcome &outcome, bool logIt)
         row.result = outcome.result;
         row.bytes = outcome.bytes;
         row.seconds = outcome.seconds;
+        // The input as this chip's round read it, where it got that far.
+        if (!outcome.inputSha256.isEmpty())
+            row.inputSha256 = outcome.inputSha256;
+        row.crc32Flash = outcome.crc32Flash;
+        row.crc32Eeprom = outcome.crc32Eeprom;
         try {
             log_->append(row);
         } catch (const std::exception &e) {
@@ -214,7 +223,7 @@ void Production::stop(const QString &reason)
         stopReason_ = reason;
 }
 
-bool Production::nextRound(int round)
+bool Production::nextRound(int round, const std::vector<PortOutcome> &outcomes)
 {
     if (context_.interrupted())
         return false;
@@ -228,12 +237,15 @@ bool Production::nextRound(int round)
         board_.close();
         err_ << str(S::ProductionWatching).arg(context_.inputFile) << '\n';
         err_.flush();
-        const auto changed =
-            waitForNewVersion(context_.inputFile, context_.inputIsHex, stampOf(context_.inputFile),
-                              context_.interrupted, context_.sleepMs);
-        if (changed)
-            inputHash_ = sha256OfFile(context_.inputFile);
-        return changed.has_value();
+        // What the round programmed is the file as it read it: a rewrite while the round ran
+        // is a new version. A round that could not read it programmed nothing.
+        const bool read = !outcomes.empty() && !outcomes.front().inputSha256.isEmpty();
+        const FileStamp loaded =
+            read ? FileStamp{true, QByteArray::fromHex(outcomes.front().inputSha256.toLatin1())}
+                 : stampOf(context_.inputFile);
+        return waitForNewVersion(context_.inputFile, context_.inputIsHex, loaded,
+                                 context_.interrupted, context_.sleepMs)
+            .has_value();
     }
     if (!options_.repeat || (options_.rounds > 0 && round >= options_.rounds))
         return false;
@@ -288,7 +300,7 @@ int Production::run()
             code = 1;
         else
             code = qMax(code, roundCode);
-        if (!nextRound(round))
+        if (!nextRound(round, last))
             break;
     }
     board_.close();

@@ -93,9 +93,9 @@ std::optional<SerialNumbering> parseSerialOption(const QString &text, QString *e
     return numbering;
 }
 
-std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering, quint64 number,
-                                               std::vector<quint8> image, int used, int memorySize,
-                                               bool overwrite, QString *error)
+std::optional<SerialWrite> mergeSerial(const SerialNumbering &numbering, quint64 number,
+                                       std::vector<quint8> image, int used, int memorySize,
+                                       bool overwrite, QString *error)
 {
     const int end = numbering.address + numbering.bytes;
     if (end > memorySize) {
@@ -111,11 +111,18 @@ std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering,
         fail(error, str(S::SerialOverFileData).arg(numbering.address).arg(used - 1));
         return std::nullopt;
     }
-    if (image.size() < std::size_t(end))
-        image.resize(std::size_t(end), 0xFF);
-    for (int i = 0; i < numbering.bytes; ++i)
-        image[std::size_t(numbering.address + i)] = quint8(number >> (8 * i));
-    return image;
+    SerialWrite write;
+    write.placed.address = qMax(numbering.address, int(image.size()));
+    for (int i = 0; i < numbering.bytes; ++i) {
+        const std::size_t at = std::size_t(numbering.address + i);
+        const quint8 byte = quint8(number >> (8 * i));
+        if (at < image.size())
+            image[at] = byte;
+        else
+            write.placed.bytes.push_back(byte);
+    }
+    write.image = std::move(image);
+    return write;
 }
 
 SerialCounter::SerialCounter(quint64 start, QString file, int bytes, bool dryRun)

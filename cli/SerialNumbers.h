@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ops/ProgramAndVerify.h"
+
 #include <QString>
 #include <functional>
 #include <mutex>
@@ -18,12 +20,22 @@ struct SerialNumbering
 // The option's value read, or nullopt with the reason in *error.
 std::optional<SerialNumbering> parseSerialOption(const QString &text, QString *error);
 
-// Puts number into image at its address, growing the image with 0xFF as needed.
-// Refuses (nullopt, reason in *error) an address outside the memory, a number too large for
-// its bytes, or an address below the file's loaded length `used` unless overwrite is set.
-std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering, quint64 number,
-                                               std::vector<quint8> image, int used, int memorySize,
-                                               bool overwrite, QString *error);
+// A serial number with the image its memory's write carries (empty when nothing else is
+// written there).
+struct SerialWrite
+{
+    std::vector<quint8> image; // the file's bytes, the number's in place where it lies among them
+    PlacedBytes placed;        // the number's bytes past the image, written on their own
+};
+
+// Puts number, little-endian, at its address: into the image where it lies among the file's
+// bytes, on its own past them, so that nothing between the file's end and the number is
+// written. Refuses (nullopt, reason in *error) an address outside the memory, a number too
+// large for its bytes, or an address below the file's loaded length `used` unless overwrite
+// is set.
+std::optional<SerialWrite> mergeSerial(const SerialNumbering &numbering, quint64 number,
+                                       std::vector<quint8> image, int used, int memorySize,
+                                       bool overwrite, QString *error);
 
 // Hands out numbers to the ports of a run, each number once. With a serial file the next
 // unused number lives in it, taken under flock and written back as every output file, so two

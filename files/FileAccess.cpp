@@ -123,6 +123,12 @@ int namedDescriptor(const QString &fileName)
     return -1;
 }
 
+void throwFileTooLarge(const QString &fileName, qint64 limit)
+{
+    throw FileTooLargeError(
+        str(S::FileReadFailed).arg(fileName, str(S::FileLargerThan).arg(limit)).toStdString());
+}
+
 QByteArray readWholeFile(const QString &fileName, qint64 limit)
 {
     const int named = isStandardStream(fileName) ? STDIN_FILENO : namedDescriptor(fileName);
@@ -141,10 +147,7 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit)
         }
     } closer{fd, !standard};
 
-    const auto tooLarge = [&] {
-        throw FileTooLargeError(
-            str(S::FileReadFailed).arg(fileName, str(S::FileLargerThan).arg(limit)).toStdString());
-    };
+    const auto tooLarge = [&] { throwFileTooLarge(fileName, limit); };
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > limit)
         tooLarge();

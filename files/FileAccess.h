@@ -23,6 +23,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The error readWholeFile throws for a file of more than limit bytes.
+[[noreturn]] void throwFileTooLarge(const QString &fileName, qint64 limit);
+
 // "-" stands for standard input to the readers and standard output to the writers.
 bool isStandardStream(const QString &fileName);
 

@@ -187,3 +187,16 @@ void Link::WriteTargetByte(int address, quint8 value)
     }
     }
 }
+
+void Link::WriteWholePage(int address, const quint8 *bytes)
+{
+    const TargetInstructions &target = instructionsFor(state_.targetCode);
+    if (target.writeWait != WriteWait::PageBuffer)
+        return;
+    const int pageBytes = state_.flashPageWords * 2;
+    const int start = address - address % pageBytes;
+    for (int i = 0; i < pageBytes; ++i)
+        sendInstruction(target.write, start + i, bytes[i]);
+    sendInstruction(target.pageWrite, start);
+    DelayMilliseconds(clock_, state_.timing.writeDelayMs);
+}

@@ -57,6 +57,11 @@ public:
 
     quint8 ReadTargetByte(int address);
     void WriteTargetByte(int address, quint8 value);
+    // The ATmega8 flash page that holds `address`, written whole from `bytes` (one per byte
+    // of the page): every byte of the chip's page buffer is loaded, so nothing a previous
+    // session left there goes in, then the page is written and the write delay waited. The
+    // current page base is neither used nor changed. Other target codes: nothing.
+    void WriteWholePage(int address, const quint8 *bytes);
 
 private:
     bool climbLadder(bool (Link::*check)());

@@ -661,6 +661,13 @@ constexpr Entry kStrings[] = {
      "zir: -p auto: as portas não acharam o mesmo chip; dê o chip com -p."},
     {S::ZirAutoPortLine, "  %1: %2"},
     {S::ZirAutoPartText, "auto (%1)"},
+    {S::ZirSerialNeedsErase,
+     "O número de série precisa de um bit 1 onde a %4 tem 0 (endereço 0x%1: o chip tem 0x%2, o "
+     "número pede 0x%3); sem apagar, esta memória só leva bits de 1 para 0. Nada foi gravado: "
+     "apague o chip (-e) ou escolha outro endereço."},
+    {S::ProductionSamePort,
+     "As portas %1 e %2 levam ao mesmo %3: um chip não pode estar em duas portas. Dê cada porta "
+     "(ou arquivo de estado) uma vez só."},
 };
 
 constexpr bool inIdOrder()

@@ -376,6 +376,9 @@ enum class S : int {
     ZirAutoPortsDisagree,
     ZirAutoPortLine,
     ZirAutoPartText,
+    // What is on the chip: a serial number on its own, one port per chip.
+    ZirSerialNeedsErase,
+    ProductionSamePort,
     Count_
 };
 

@@ -9,6 +9,8 @@
 #include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -37,7 +39,34 @@ namespace {
     }
 }
 
+// The path with every link followed; for a file not made yet, its folder's.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString existing = info.canonicalFilePath();
+    if (!existing.isEmpty())
+        return existing;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                           info.fileName());
+}
+
 } // namespace
+
+QString portIdentity(const QString &name)
+{
+    const QLatin1String prefix("sim:");
+    if (name.startsWith(prefix)) {
+        const QStringList fields = name.mid(prefix.size()).split(QLatin1Char(':'));
+        if (fields.size() != 2 || fields[1].isEmpty())
+            return fields.size() > 2 ? name : QString(); // a malformed name is refused later
+        return resolvedPath(fields[1]);
+    }
+    QString path = SerialPortLines::systemPortName(name);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QStringLiteral("/dev/")); // Qt's short names: "ttyUSB0"
+    return resolvedPath(path);
+}
 
 std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
 {
@@ -60,6 +89,9 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
         throw PortOpenError(str(S::SimOptionRefused).arg(name, refusal, SimOptions::known()));
     auto chip = std::make_unique<SimChip>(*model, clock);
     chip->setSlowOutput(int(options.value("slow-output") / 1000));
+    chip->setStrayWrite(int(options.value("stray-write")));
+    if (options.has("stale-page-buffer"))
+        chip->fillPageBuffer(quint8(options.value("stale-page-buffer")));
     if (fields.size() == 1)
         return withBoardFaults(std::move(chip), options, clock);
 

@@ -329,9 +329,11 @@ void SimChip::execute(const OpcodeRow &row)
     case ChipOp::WriteFlash:
     case ChipOp::WriteEeprom: {
         const Memory memory = row.op == ChipOp::WriteFlash ? Memory::Flash : Memory::Eeprom;
-        const int index = memoryIndex(memory, addr);
+        int index = memoryIndex(memory, addr);
         if (writeLocked() || index < 0)
             return;
+        if (++byteWrites_ == strayWrite_ && index > 0)
+            --index;
         const bool flash = memory == Memory::Flash;
         writeCell(memory, index, data,
                   flash ? profile_.cycles.flashAutoErase : profile_.cycles.eepromAutoErase);

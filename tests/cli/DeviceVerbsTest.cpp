@@ -20,6 +20,11 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
     const QString in = b.file("in.bin");
     writeTestFile(b.file("hex.bin"), ":0100000042BD\n:00000001FF\n");
     const QString hexInBin = b.file("hex.bin");
+    // HEX text with what editors and transfers add to a text: still HEX text.
+    writeTestFile(b.file("blank-line.bin"), ":0100000042BD\n:00000001FF\n\n");
+    writeTestFile(b.file("ctrl-z.bin"), ":0100000042BD\r\n:00000001FF\r\n\x1A");
+    writeTestFile(b.file("bom.bin"), "\xEF\xBB\xBF:0100000042BD\n:00000001FF\n");
+    writeTestFile(b.file("blanks.bin"), ":0100000042BD \n:00000001FF \n");
     const auto badLockByte = [](const char *value) {
         return str(S::ZirBadByte).arg("lock", value) + '\n' + str(S::ZirLockLevelsMeaning);
     };
@@ -61,6 +66,14 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
          str(S::ZirBinaryNameHexContent).arg("program", hexInBin)},
         {{"compare", "-P", "x", "-p", "s52", hexInBin},
          str(S::ZirBinaryNameHexContent).arg("compare", hexInBin)},
+        {{"program", "-P", "x", "-p", "s52", b.file("blank-line.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("blank-line.bin"))},
+        {{"program", "-P", "x", "-p", "s52", b.file("ctrl-z.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("ctrl-z.bin"))},
+        {{"program", "-P", "x", "-p", "s52", b.file("bom.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("bom.bin"))},
+        {{"program", "-P", "x", "-p", "s52", b.file("blanks.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("blanks.bin"))},
         {{"read", "-P", "x", "-p", "s52", "-m", "ram", "o.bin"},
          str(S::ZirUnknownMemory).arg("read", "ram")},
         {{"read", "-P", "x", "-p", "s53", "-m", "eeprom", "o.bin"},

@@ -3,7 +3,10 @@
 #include "cli/PortBoard.h"
 #include "cli/PortRunner.h"
 #include "cli/ProductionLog.h"
+#include "cli/ProductionOptions.h"
 #include "cli/SerialNumbers.h"
+#include "resources/StringTable.h"
+#include "sim/PortFactory.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QDir>
@@ -57,28 +60,96 @@ TEST(SerialNumbering, parsesTheFieldsAndNamesWhatIsWrong)
     }
 }
 
+// The number goes in little-endian where it lies among the file's bytes; past them it is
+// placed on its own, so that nothing between the file's end and the number is written.
 TEST(SerialNumbering, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
 {
     const std::vector<quint8> image = {0x01, 0x02, 0xFF, 0xFF, 0x05};
     QString error;
     auto merged = mergeSerial(SerialNumbering{false, 5, 0, 2}, 0x1234, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0x34, 0x12}));
+    EXPECT_EQ(merged->image, image);
+    EXPECT_EQ(merged->placed.address, 5);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x34, 0x12}));
 
-    // Beyond the file's end the image grows with erased bytes.
+    // A gap after the file's end stays as the chip holds it.
     merged = mergeSerial(SerialNumbering{false, 6, 0, 2}, 0xBEEF, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0xFF, 0xEF, 0xBE}));
+    EXPECT_EQ(merged->image, image);
+    EXPECT_EQ(merged->placed.address, 6);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0xEF, 0xBE}));
+
+    // Alone in its memory: its own bytes and nothing else.
+    merged = mergeSerial(SerialNumbering{true, 0x1F0, 0, 3}, 0x0A0B0C, {}, 0, 512, false, &error);
+    ASSERT_TRUE(merged) << qPrintable(error);
+    EXPECT_TRUE(merged->image.empty());
+    EXPECT_EQ(merged->placed.address, 0x1F0);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0C, 0x0B, 0x0A}));
 
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 7, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("fora da memória")));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 4, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QLatin1String("--serial-overwrite")));
+    // Over the file's data, and past its end.
     merged = mergeSerial(SerialNumbering{false, 3, 0, 2}, 0xA0B, image, 5, 8, true, &error);
     ASSERT_TRUE(merged);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_EQ(merged->image, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_TRUE(merged->placed.bytes.empty());
+    merged = mergeSerial(SerialNumbering{false, 4, 0, 3}, 0xC0B0A, image, 5, 8, true, &error);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->image, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x0A}));
+    EXPECT_EQ(merged->placed.address, 5);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0B, 0x0C}));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("não cabe")));
+}
+
+// One chip, one port: two names for one device or one state file (made yet or not) are
+// refused while the options are read, before any port opens or any number is taken.
+TEST(ProductionOptions, twoNamesForOnePortOrStateFileAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    writeTestFile(dir.filePath(QStringLiteral("old.sim")), "");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("old.sim")),
+                            dir.filePath(QStringLiteral("link.sim"))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const struct
+    {
+        const char *ports;
+        bool refused;
+    } cases[] = {
+        {"sim:atmega8:f.sim,sim:atmega8:./f.sim", true},
+        {"sim:atmega8:f.sim,sim:s52:sub/../f.sim", true},
+        {"sim:atmega8+stray-write=3:f.sim,sim:atmega8:f.sim", true},
+        {"sim:atmega8:old.sim,sim:atmega8:link.sim", true},
+        {"COM1,/dev/ttyS0", true},
+        {"ttyUSB7,/dev/ttyUSB7", true},
+        {"sim:atmega8:f.sim,sim:atmega8:g.sim", false},
+        {"sim:atmega8:f.sim,sim:atmega8:sub/f.sim", false},
+        {"sim:atmega8,sim:s52,COM1,COM2", false},
+    };
+    for (const auto &c : cases) {
+        QStringList words{QStringLiteral("-P"), QLatin1String(c.ports), QStringLiteral("-p"),
+                          QStringLiteral("m8")};
+        ProductionOptions options;
+        const QString error = extractProductionOptions(words, options);
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.ports << ": " << qPrintable(error);
+        if (c.refused) {
+            const QStringList names = QString::fromLatin1(c.ports).split(QLatin1Char(','));
+            EXPECT_EQ(error,
+                      str(S::ProductionSamePort).arg(names[0], names[1], portIdentity(names[1])))
+                << c.ports;
+        }
+    }
+    // Said by the path it resolves to, made yet or not.
+    const QString resolved = QDir(dir.path()).canonicalPath();
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:atmega8:sub/../f.sim")), resolved + "/f.sim");
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:s52:link.sim")), resolved + "/old.sim");
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:s52")), QString());
+    QDir::setCurrent(before);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("f.sim"))));
 }
 
 TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)
@@ -262,6 +333,7 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     record.result = QStringLiteral("ok");
     record.bytes = 92;
     record.seconds = 1.5;
+    record.crc32Flash = QStringLiteral("cbf43926");
     {
         ProductionLog(path).append(record);
     }
@@ -271,7 +343,7 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     }
     const QByteArray row = "2026-12-14T10:30:05Z,sim:atmega8,ATmega8,1E 93 07,"
                            "\"flash:w:main.hex, eeprom:w:\"\"x\"\".eep\",main.hex,ab,%1,ok,92,"
-                           "1.50\n";
+                           "1.50,cbf43926,\n";
     EXPECT_EQ(readTestFile(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
                                       QByteArray(row).replace("%1", "1001"));
     EXPECT_THROW(ProductionLog(dir.path()), std::runtime_error);
@@ -287,6 +359,15 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
         << stamp.toStdString();
     EXPECT_EQ(QDateTime::fromString(stamp, Qt::ISODate).toSecsSinceEpoch(),
               record.when.toSecsSinceEpoch());
+}
+
+// The CRC-32 zlib computes: its published check values.
+TEST(ProductionLog, crc32IsZlibs)
+{
+    EXPECT_EQ(crc32Of(QByteArray()), 0u);
+    EXPECT_EQ(crc32Of("123456789"), 0xCBF43926u);
+    EXPECT_EQ(crc32Of("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(crc32Of(QByteArray(4, '\xFF')), 0xFFFFFFFFu);
 }
 
 TEST(ProductionLog, hashesTheInputFile)
@@ -423,6 +504,9 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          QStringLiteral("1000"),
          {},
          1,
+         {},
+         {},
+         {},
          {}},
         {QStringLiteral("/dev/ttyUSB1"),
          {},
@@ -433,6 +517,9 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          {},
          {},
          1,
+         {},
+         {},
+         {},
          {}},
     };
     EXPECT_EQ(summaryTable(outcomes).toStdString(),

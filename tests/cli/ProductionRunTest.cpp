@@ -3,6 +3,7 @@
 #include "resources/StringTable.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -139,7 +140,7 @@ TEST(ProductionRun, serialNumbersGoOnFromTheFileAndAFailedChipKeepsItsNumberInTh
     int inProgress = 0;
     for (const QString &row : rows.mid(1)) {
         const QStringList fields = row.split(QLatin1Char(','));
-        ASSERT_EQ(fields.size(), 11) << qPrintable(row);
+        ASSERT_EQ(fields.size(), 13) << qPrintable(row);
         EXPECT_TRUE(QDateTime::fromString(fields[0], Qt::ISODate).isValid()) << qPrintable(row);
         EXPECT_EQ(fields[4], QLatin1String("flash:w:main.hex"));
         if (fields[8] == QLatin1String("em andamento")) {
@@ -370,4 +371,41 @@ TEST(ProductionRun, adviceIsSaidOncePerPortHoweverOftenItsChipsCallForIt)
     EXPECT_EQ(bench.err.count(QStringLiteral("sim:a: Confira o cabo\n")), 1)
         << qPrintable(bench.err);
     EXPECT_EQ(bench.err.count(QStringLiteral("sim:b: Confira o cabo\n")), 1);
+}
+
+// --watch compares against the file as the round read it: one rewritten while the round
+// programmed the old version starts another round, with no further change needed.
+TEST(ProductionRun, watchStartsAnotherRoundForAFileRewrittenWhileARoundRan)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("app.bin"));
+    writeTestFile(file, "old");
+    ProductionOptions options;
+    options.ports = QStringList{QStringLiteral("sim:atmega8")};
+    options.watch = true;
+    ProductionContext context;
+    context.inputFile = file;
+    int elapsedMs = 0;
+    QList<QByteArray> programmed;
+    context.sleepMs = [&](int ms) { elapsedMs += ms; };
+    context.interrupted = [&] { return programmed.size() == 2 || elapsedMs > 10000; };
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int code = runProduction(
+        options, context,
+        [&](const ChipRound &) {
+            const QByteArray read = readTestFile(file);
+            programmed << read;
+            if (programmed.size() == 1)
+                writeTestFile(file, "new"); // the build finishes while the chip is written
+            PortOutcome outcome;
+            outcome.exitCode = 0;
+            outcome.result = QStringLiteral("Concluído");
+            outcome.inputSha256 = QString::fromLatin1(
+                QCryptographicHash::hash(read, QCryptographicHash::Sha256).toHex());
+            return outcome;
+        },
+        outStream, errStream);
+    EXPECT_EQ(programmed, (QList<QByteArray>{"old", "new"})) << qPrintable(err);
+    EXPECT_EQ(code, 130); // a watch ends as Ctrl-C ends it
 }

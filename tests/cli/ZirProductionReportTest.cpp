@@ -126,12 +126,12 @@ TEST(ProductionReport, everyJsonObjectNamesItsStepItsOwnTotalAndItsRound)
         b.zir({"-p", "m8", "-P", "sim", "-U", "flash:w:" + b.file("flash.bin"), "-U",
                "eeprom:w:" + b.file("data.bin"), "--serial", "eeprom:4:7", "--progress", "json"});
     ASSERT_EQ(run.exitCode, 0) << qPrintable(run.err);
-    // The number is merged into the EEPROM's image: 4 bytes, then its own 2.
+    // The number goes with the EEPROM's image, 4 bytes, then its own 2, and is read back in
+    // that write's pass after the last write.
     const std::map<QString, int> totals = {{QStringLiteral("connect"), 0},
                                            {QStringLiteral("erase"), 0},
                                            {QStringLiteral("flash:w"), 92},
-                                           {QStringLiteral("eeprom:w"), 6},
-                                           {QStringLiteral("serial"), 2}};
+                                           {QStringLiteral("eeprom:w"), 6}};
     QStringList steps;
     const QList<QJsonObject> objects = jsonLines(run.out);
     ASSERT_FALSE(objects.isEmpty());
@@ -150,11 +150,29 @@ TEST(ProductionReport, everyJsonObjectNamesItsStepItsOwnTotalAndItsRound)
         if (steps.isEmpty() || steps.last() != op)
             steps << op;
     }
-    EXPECT_EQ(steps, (QStringList{"connect", "erase", "flash:w", "eeprom:w", "serial"}));
+    EXPECT_EQ(steps, (QStringList{"connect", "erase", "flash:w", "eeprom:w"}));
     const QJsonObject last = objects.last();
     EXPECT_EQ(last[QStringLiteral("exit")].toInt(), 0);
-    EXPECT_EQ(last[QStringLiteral("op")].toString(), QLatin1String("serial"));
+    EXPECT_EQ(last[QStringLiteral("op")].toString(), QLatin1String("eeprom:w"));
     EXPECT_EQ(last[QStringLiteral("serial")].toString(), QLatin1String("7"));
+
+    // A number with no file for its memory is a step of its own, with its own total.
+    const ZirResult alone =
+        b.zir({"-p", "m8", "-P", "sim", "-U", "flash:w:" + b.file("flash.bin"), "--serial",
+               "eeprom:4:8", "--progress", "json"});
+    ASSERT_EQ(alone.exitCode, 0) << qPrintable(alone.err);
+    const QList<QJsonObject> aloneObjects = jsonLines(alone.out);
+    ASSERT_FALSE(aloneObjects.isEmpty());
+    QStringList aloneSteps;
+    for (const QJsonObject &object : aloneObjects) {
+        const QString op = object[QStringLiteral("op")].toString();
+        if (!object.contains(QStringLiteral("exit")) && op == QLatin1String("serial"))
+            EXPECT_TRUE(object[QStringLiteral("total")].toInt() == 2 ||
+                        object[QStringLiteral("total")].toInt() == 0);
+        if (aloneSteps.isEmpty() || aloneSteps.last() != op)
+            aloneSteps << op;
+    }
+    EXPECT_EQ(aloneSteps, (QStringList{"connect", "erase", "flash:w", "serial"}));
 }
 
 // -n reads the counter and says the number it would use; the counter stays, no row is written

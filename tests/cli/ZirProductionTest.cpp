@@ -100,12 +100,13 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
     const QList<QByteArray> lines = rows.readAll().trimmed().split('\n');
     ASSERT_EQ(lines.size(), 13); // the header, then "em andamento" and the result of each chip
     QSet<QByteArray> numbers;
+    const int serialColumn = lines[0].split(',').indexOf("serie");
     for (const QByteArray &line : lines.mid(1)) {
         if (line.contains(",em andamento,"))
             continue;
         EXPECT_TRUE(line.contains(",ATmega8,1E 93 07,")) << line.constData();
         EXPECT_TRUE(line.contains(",Concluído,")) << line.constData();
-        numbers << line.split(',').at(line.split(',').size() - 4);
+        numbers << line.split(',').value(serialColumn);
     }
     EXPECT_EQ(numbers, (QSet<QByteArray>{"700", "701", "702", "703", "704", "705"}));
 }

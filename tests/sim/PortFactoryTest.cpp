@@ -115,6 +115,9 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
         {"sim:s52+miso-low=1", S::SimOptionTakesNoValue, "miso-low"},
         {"sim:s52+loose-contact", S::SimOptionNeedsValue, "loose-contact"},
+        {"sim:s52+stray-write", S::SimOptionNeedsValue, "stray-write"},
+        {"sim:s52+stray-write=2ms", S::SimOptionBadValue, "stray-write=2ms"},
+        {"sim:atmega8+stale-page-buffer=0x100", S::SimOptionBadValue, "stale-page-buffer=0x100"},
     };
     VirtualClock clock;
     for (const auto &c : refused) {
@@ -123,7 +126,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
                   str(S::SimOptionRefused)
                       .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
                            QStringLiteral("slow-output=<duração>, miso-low, miso-high, bridged, "
-                                          "no-clock, extra-edge, loose-contact=<duração>")))
+                                          "no-clock, extra-edge, loose-contact=<duração>, "
+                                          "stray-write=<número>, stale-page-buffer=<número>")))
             << c.name;
     }
 
@@ -139,6 +143,24 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
     EXPECT_FALSE(host.link.CheckSignature());
     host.state.timing.halfClockUs = 30;
     EXPECT_TRUE(host.link.CheckSignature());
+
+    // Several options, each with its own effect: the second byte write lands on the first
+    // byte, and a page written without loads takes the stale buffer.
+    Host eeprom(6);
+    eeprom.state.timing.megaEepromWriteDelayMs = 12;
+    ASSERT_TRUE(eeprom.link.OpenSerialPort(
+        QStringLiteral("sim:atmega8+stray-write=2+stale-page-buffer=0")));
+    eeprom.link.EnterProgrammingMode();
+    eeprom.link.WriteTargetByte(0x10, 0x11);
+    eeprom.link.WriteTargetByte(0x11, 0x22);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x10), 0x22);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x11), 0xFF);
+    eeprom.state.targetCode = 7;
+    eeprom.link.sendInstruction(instructionsFor(7).pageWrite, 0x40);
+    eeprom.clock.sleepMs(10);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x40), 0x00);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x7F), 0x00);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x80), 0xFF);
 }
 
 TEST(SimStateFile, keepsMemoriesLockAndFusesAcrossTwoOpens)
