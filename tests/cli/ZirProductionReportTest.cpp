@@ -166,9 +166,10 @@ TEST(ProductionReport, everyJsonObjectNamesItsStepItsOwnTotalAndItsRound)
     QStringList aloneSteps;
     for (const QJsonObject &object : aloneObjects) {
         const QString op = object[QStringLiteral("op")].toString();
-        if (!object.contains(QStringLiteral("exit")) && op == QLatin1String("serial"))
+        if (!object.contains(QStringLiteral("exit")) && op == QLatin1String("serial")) {
             EXPECT_TRUE(object[QStringLiteral("total")].toInt() == 2 ||
                         object[QStringLiteral("total")].toInt() == 0);
+        }
         if (aloneSteps.isEmpty() || aloneSteps.last() != op)
             aloneSteps << op;
     }
