@@ -1,19 +1,14 @@
 #pragma once
 
-#include "Plan.h"
 #include "files/ProgramImage.h"
 #include "ops/ProgramAndVerify.h"
+#include "session/Plan.h"
+#include "session/PlanSession.h"
 
-#include <functional>
-#include <map>
 #include <optional>
 #include <vector>
 
-class Clock;
-class Link;
 class QTextStream;
-class TerminalWindow;
-struct OpResult;
 struct VerbCall;
 
 // What an operation list writes and compares, loaded and checked before any port is opened:
@@ -39,31 +34,6 @@ struct PlanInputs
 // Loads every file the plan writes or compares. Returns 0, or the exit code after saying
 // what is wrong; a file that cannot be read throws its own error.
 int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs);
-
-// One chip session: the link on an opened port, the window its operations talk through,
-// the clock they wait on and where texts and data go.
-struct PlanSession
-{
-    Link &link;
-    TerminalWindow &window;
-    Clock &clock;
-    QTextStream &out;
-    QTextStream &err;
-    // An operation's end as an exit code, its cause said (ChipSession::finish).
-    std::function<int(const OpResult &)> finish;
-    // A failure's cause (said as `line` when that is given), and what to check after it
-    // (ChipSession::failure, ChipSession::advise).
-    std::function<void(const QString &cause, const QString &line)> failure;
-    std::function<void(const QString &text)> advise;
-    // For a production run's table and progress: the chip that answered, and each step as it
-    // starts ("erase", "flash:w").
-    std::function<void(const QString &chip, const QString &signature)> onChip = {};
-    std::function<void(const QString &operation)> onOperation = {};
-    // For the production log: each write to flash or EEPROM, as the pass after its last write
-    // read it back (empty when no pass read every byte).
-    std::function<void(Operation::Memory memory, const std::map<int, quint8> &bytes)> onReadBack =
-        {};
-};
 
 // Runs the plan's operations against the chip of one session, in order, with at most one
 // erase; returns the exit code of the first that fails, or 0.

@@ -1,4 +1,4 @@
-#include "PartNames.h"
+#include "ops/PartNames.h"
 
 #include "ops/ChipTable.h"
 

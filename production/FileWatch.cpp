@@ -1,4 +1,4 @@
-#include "FileWatch.h"
+#include "production/FileWatch.h"
 
 #include <QCryptographicHash>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "JsonProgress.h"
+#include "production/JsonProgress.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,7 +9,7 @@ constexpr qint64 kIntervalMs = 100;
 
 } // namespace
 
-JsonProgress::JsonProgress(Writer write, Clock nowMs)
+JsonProgress::JsonProgress(Writer write, NowMs nowMs)
     : write_(std::move(write)), nowMs_(std::move(nowMs))
 {
 }

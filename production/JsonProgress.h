@@ -14,9 +14,9 @@ class JsonProgress
 {
 public:
     using Writer = std::function<bool(const QByteArray &line)>;
-    using Clock = std::function<qint64()>; // milliseconds, monotonic
+    using NowMs = std::function<qint64()>; // milliseconds, monotonic
 
-    JsonProgress(Writer write, Clock nowMs);
+    JsonProgress(Writer write, NowMs nowMs);
 
     // The version of the objects' fields, for a wrapper to check.
     static constexpr int kSchema = 1;
@@ -34,7 +34,7 @@ private:
     void emitLine(const QByteArray &line);
 
     Writer write_;
-    Clock nowMs_;
+    NowMs nowMs_;
     std::mutex mutex_;
     struct Shown
     {

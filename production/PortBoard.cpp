@@ -1,4 +1,4 @@
-#include "PortBoard.h"
+#include "production/PortBoard.h"
 
 #include <QTextStream>
 

@@ -1,4 +1,4 @@
-#include "PortRunner.h"
+#include "production/PortRunner.h"
 
 #include "resources/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "ProductionLog.h"
+#include "production/ProductionLog.h"
 
 #include "files/ErrorReason.h"
 #include "resources/StringTable.h"

@@ -1,6 +1,6 @@
-#include "ProductionOptions.h"
+#include "production/ProductionOptions.h"
 
-#include "PortRunner.h"
+#include "production/PortRunner.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
 

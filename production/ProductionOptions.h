@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SerialNumbers.h"
+#include "production/SerialNumbers.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "ProductionRun.h"
+#include "production/ProductionRun.h"
 
-#include "FileWatch.h"
-#include "JsonProgress.h"
-#include "PortBoard.h"
-#include "ProductionLog.h"
+#include "production/FileWatch.h"
+#include "production/JsonProgress.h"
+#include "production/PortBoard.h"
+#include "production/ProductionLog.h"
 #include "resources/StringTable.h"
 
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PortRunner.h"
-#include "ProductionOptions.h"
+#include "production/PortRunner.h"
+#include "production/ProductionOptions.h"
 
 #include <QString>
 #include <functional>

@@ -1,20 +1,21 @@
-#include "ProductionZir.h"
+#include "production/ProductionZir.h"
 
-#include "ChipFinder.h"
-#include "ChipSession.h"
-#include "Interrupts.h"
-#include "PlanRun.h"
-#include "ProductionLog.h"
-#include "ProductionRun.h"
-#include "Zir.h"
 #include "link/ProgrammingState.h"
+#include "lists/PlanRun.h"
 #include "ops/ChipTable.h"
+#include "production/PortsChipFinder.h"
+#include "production/ProductionLog.h"
+#include "production/ProductionRun.h"
 #include "resources/StringTable.h"
+#include "session/ChipSession.h"
+#include "session/ChipTexts.h"
+#include "session/Interrupts.h"
+#include "session/ZirEnvironment.h"
 
 #include <QTextStream>
 #include <cerrno>
-#include <poll.h>
 #include <map>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "SerialNumbers.h"
+#include "production/SerialNumbers.h"
 
 #include "files/ErrorReason.h"
 #include "files/FileAccess.h"
@@ -18,7 +18,7 @@
 
 namespace {
 
-std::optional<quint64> number(const QString &text)
+std::optional<quint64> parseNumber(const QString &text)
 {
     bool ok = false;
     const quint64 value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
@@ -71,10 +71,10 @@ std::optional<SerialNumbering> parseSerialOption(const QString &text, QString *e
         return std::nullopt;
     }
     numbering.eeprom = fields[0] == QLatin1String("eeprom");
-    const std::optional<quint64> address = number(fields[1]);
-    const std::optional<quint64> start = number(fields[2]);
+    const std::optional<quint64> address = parseNumber(fields[1]);
+    const std::optional<quint64> start = parseNumber(fields[2]);
     const std::optional<quint64> bytes =
-        fields.size() == 4 ? number(fields[3]) : std::optional<quint64>(2);
+        fields.size() == 4 ? parseNumber(fields[3]) : std::optional<quint64>(2);
     if (!address || *address > 0xFFFF) {
         fail(error, str(S::SerialOptionAddress).arg(text, fields[1]));
         return std::nullopt;
@@ -195,7 +195,7 @@ quint64 SerialCounter::takeFromFile(const std::function<void(quint64)> &claim)
         const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
         const int readError = errno;
         const QString stored = QString::fromLatin1(text, int(qMax<ssize_t>(got, 0))).trimmed();
-        const std::optional<quint64> taken = number(stored);
+        const std::optional<quint64> taken = parseNumber(stored);
         QString refusal;
         if (got < 0)
             refusal = str(S::SerialFileError).arg(file_, errorReason(readError));

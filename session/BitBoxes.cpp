@@ -1,8 +1,8 @@
-#include "BitBoxes.h"
+#include "session/BitBoxes.h"
 
-#include "ChipSession.h"
-#include "PartNames.h"
-#include "TerminalWindow.h"
+#include "ops/PartNames.h"
+#include "session/ChipTexts.h"
+#include "session/TerminalWindow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ByteValue.h"
+#include "session/ByteValue.h"
 
 namespace {
 

@@ -1,38 +1,24 @@
-#include "ChipSession.h"
+#include "session/ChipSession.h"
 
-#include "ChipFinder.h"
-#include "Interrupts.h"
-#include "Narration.h"
-#include "PartCheck.h"
-#include "PartNames.h"
-#include "PlanRun.h"
-#include "Zir.h"
 #include "link/Link.h"
 #include "link/PortOpenError.h"
 #include "ops/ChipErase.h"
 #include "ops/ChipTable.h"
+#include "ops/PartNames.h"
 #include "resources/StringTable.h"
+#include "session/ChipDiagnosis.h"
+#include "session/ChipTexts.h"
+#include "session/Interrupts.h"
+#include "session/Narration.h"
+#include "session/PartCheck.h"
+#include "session/PlanSession.h"
+#include "session/ZirEnvironment.h"
 #include "sim/PortFactory.h"
 
 #include <QTextStream>
 #include <algorithm>
 #include <csignal>
 #include <exception>
-
-QString chipName(const ChipRow &row)
-{
-    return str(row.caption).section(QLatin1Char(' '), 0, 0);
-}
-
-QString hexByte(quint8 byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString hexAddress(int address)
-{
-    return QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
-}
 
 ChipSession::ChipSession(const VerbCall &call, const Invocation &invocation)
     : call_(call), invocation_(invocation),
@@ -163,18 +149,6 @@ void ChipSession::advise(const QString &text)
         call_.err << text << '\n';
 }
 
-namespace {
-
-// A run a signal stopped says so, except to a reader that has gone away.
-int interrupted(QTextStream &err)
-{
-    if (InterruptGuard::signalNumber() != SIGPIPE)
-        err << str(S::ZirInterrupted) << '\n';
-    return InterruptGuard::exitCode();
-}
-
-} // namespace
-
 int ChipSession::finish(const OpResult &result)
 {
     window_->clearProgress();
@@ -183,7 +157,7 @@ int ChipSession::finish(const OpResult &result)
     if (result.end == OpEnd::Succeeded)
         return Success;
     if (result.end == OpEnd::Cancelled || InterruptGuard::requested())
-        return interrupted(call_.err);
+        return sayInterrupted(call_.err);
     // Wrong contents are the verb's to tell; the other ends leave their cause in panel 0.
     if (result.end == OpEnd::Failed)
         return ContentsWrong;
@@ -193,7 +167,7 @@ int ChipSession::finish(const OpResult &result)
         // What the wire read is advice: in a production run it is said once per port.
         QString said;
         QTextStream text(&said);
-        explainNoAnswer(*this, invocation_, text);
+        explainNoAnswer(*link_, *window_, invocation_, text);
         text.flush();
         if (!said.isEmpty())
             advise(said.chopped(1));
@@ -212,54 +186,4 @@ void ChipSession::releaseLines()
             // The error that led here is the one to report.
         }
     }
-}
-
-int runOnChip(const VerbCall &call, unsigned optionSet,
-              const std::function<int(const Invocation &, ChipSession &)> &body,
-              const std::function<QString(const Invocation &)> &check)
-{
-    Invocation invocation;
-    QString problem =
-        parsePlan(QLatin1String(call.name), call.words, optionSet, call.argumentCount,
-                  QLatin1String(call.synopsis), call.environment.portVariable, invocation);
-    // With -p auto, what the call asks is checked against the chip once it is found.
-    const bool findsPart = invocation.autoPart && !(optionSet & FindsChipItself);
-    if (problem.isEmpty() && check && !findsPart)
-        problem = check(invocation);
-    if (!problem.isEmpty()) {
-        call.err << problem << '\n';
-        return UsageError;
-    }
-    InterruptGuard guard;
-    ChipSession session(call, invocation);
-    int code = Failed;
-    try {
-        code = findsPart ? findPart(call, invocation) : int(Success);
-        if (code == Success && findsPart && check) {
-            problem = check(invocation);
-            if (!problem.isEmpty()) {
-                call.err << problem << '\n';
-                code = UsageError;
-            }
-        }
-        if (code == Success)
-            code = body(invocation, session);
-    } catch (const std::exception &e) {
-        session.releaseLines();
-        // A signal is the cause of whatever it interrupted (an output pipe that would not
-        // open, a write to a reader that has gone).
-        if (InterruptGuard::requested()) {
-            code = interrupted(call.err);
-        } else {
-            QString text = QString::fromUtf8(e.what());
-            call.err << text.replace(QLatin1Char('\r'), QLatin1Char('\n')) << '\n';
-            code = Failed;
-        }
-    }
-    call.out.flush();
-    call.err.flush();
-    // Whoever read the results has gone, before or while they were written.
-    if (InterruptGuard::signalNumber() == SIGPIPE)
-        code = InterruptGuard::exitCode();
-    return code;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "DeviceVerbs.h"
-#include "Plan.h"
-#include "TerminalWindow.h"
 #include "files/FileFormat.h"
 #include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
 #include "ops/OpResult.h"
+#include "session/ExitCode.h"
+#include "session/Plan.h"
+#include "session/TerminalWindow.h"
+#include "session/VerbCall.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,9 +21,6 @@ class Link;
 class Narration;
 struct ChipRow;
 struct PlanSession;
-
-// A run a signal stopped exits 128 + the signal's number (InterruptGuard::exitCode).
-enum ExitCode { Success = 0, Failed = 1, UsageError = 2, ContentsWrong = 3 };
 
 // The verbs' name for their plan: their command line, checked.
 using Invocation = Plan;
@@ -94,15 +92,3 @@ private:
     bool signatureHidden_ = false;
     std::function<void(const QString &)> causeTo_, adviceTo_;
 };
-
-// Parses, then runs the body, which opens the port, with a signal guard around it. Errors
-// thrown by the body (a file that cannot be read or written) end it with exit 1 and their
-// own text. `check` adds the verb's own usage errors.
-int runOnChip(const VerbCall &call, unsigned optionSet,
-              const std::function<int(const Invocation &, ChipSession &)> &body,
-              const std::function<QString(const Invocation &)> &check = {});
-
-// "AT89S52" of "AT89S52 (8K)": the chip as messages name it.
-QString chipName(const ChipRow &row);
-QString hexByte(quint8 byte);    // "0F"
-QString hexAddress(int address); // "01A0"

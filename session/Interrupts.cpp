@@ -1,5 +1,8 @@
-#include "Interrupts.h"
+#include "session/Interrupts.h"
 
+#include "resources/StringTable.h"
+
+#include <QTextStream>
 #include <csignal>
 #include <iterator>
 
@@ -51,4 +54,11 @@ int InterruptGuard::signalNumber()
 int InterruptGuard::exitCode()
 {
     return 128 + (caught != 0 ? int(caught) : SIGINT);
+}
+
+int sayInterrupted(QTextStream &err)
+{
+    if (InterruptGuard::signalNumber() != SIGPIPE)
+        err << str(S::ZirInterrupted) << '\n';
+    return InterruptGuard::exitCode();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QTextStream;
+
 // The signals that ask a device verb to stop while it runs: Ctrl-C (SIGINT), SIGTERM, SIGHUP
 // (the terminal went away) and SIGPIPE (whoever read the output stopped reading). The
 // handler only notes the first one; the terminal window turns it into the cancel flag the
@@ -23,3 +25,6 @@ public:
     // for a run cancelled without a signal).
     static int exitCode();
 };
+
+// A run a signal stopped says so, except to a reader that has gone away; returns its exit code.
+int sayInterrupted(QTextStream &err);

@@ -1,11 +1,11 @@
-#include "Narration.h"
+#include "session/Narration.h"
 
-#include "OperationList.h"
-#include "Stopwatch.h"
 #include "link/Instructions.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
+#include "session/OperationList.h"
+#include "session/Stopwatch.h"
 
 #include <QTextStream>
 

@@ -1,10 +1,12 @@
-#include "OperationList.h"
+#include "session/OperationList.h"
 
-#include "ByteValue.h"
-#include "ChipSession.h"
-#include "PartNames.h"
 #include "ops/ChipTable.h"
+#include "ops/PartNames.h"
 #include "resources/StringTable.h"
+#include "session/ByteValue.h"
+#include "session/ChipTexts.h"
+
+#include <QStringList>
 
 #include <iterator>
 

@@ -1,12 +1,14 @@
-#include "PartCheck.h"
+#include "session/PartCheck.h"
 
-#include "ChipSession.h"
-#include "PartNames.h"
-#include "PlanRun.h"
-#include "TerminalWindow.h"
 #include "ops/ConnectionTest.h"
+#include "ops/PartNames.h"
 #include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
+#include "session/ChipTexts.h"
+#include "session/ExitCode.h"
+#include "session/Plan.h"
+#include "session/PlanSession.h"
+#include "session/TerminalWindow.h"
 
 #include <QTextStream>
 

@@ -1,9 +1,9 @@
-#include "Plan.h"
+#include "session/Plan.h"
 
-#include "ChipSession.h"
-#include "PartNames.h"
 #include "ops/ChipTable.h"
+#include "ops/PartNames.h"
 #include "resources/StringTable.h"
+#include "session/ChipTexts.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "OperationList.h"
 #include "files/FileFormat.h"
+#include "session/OperationList.h"
 
 #include <QString>
 #include <QStringList>

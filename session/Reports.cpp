@@ -1,8 +1,8 @@
-#include "Reports.h"
+#include "session/Reports.h"
 
-#include "ChipSession.h"
 #include "ops/OpResult.h"
 #include "resources/StringTable.h"
+#include "session/ChipTexts.h"
 
 #include <QTextStream>
 

@@ -1,8 +1,8 @@
-#include "TerminalWindow.h"
+#include "session/TerminalWindow.h"
 
-#include "Interrupts.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
+#include "session/Interrupts.h"
 
 #include <QTextStream>
 

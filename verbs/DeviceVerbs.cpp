@@ -1,11 +1,5 @@
-#include "DeviceVerbs.h"
+#include "verbs/DeviceVerbs.h"
 
-#include "ChipFinder.h"
-#include "ChipSession.h"
-#include "Narration.h"
-#include "PartNames.h"
-#include "Reports.h"
-#include "Stopwatch.h"
 #include "files/FileAccess.h"
 #include "files/FileFormat.h"
 #include "link/Link.h"
@@ -14,10 +8,19 @@
 #include "ops/ChipTable.h"
 #include "ops/ConnectionTest.h"
 #include "ops/MemoryRun.h"
+#include "ops/PartNames.h"
 #include "ops/ProgramAndVerify.h"
 #include "ops/ReadAndCompare.h"
 #include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
+#include "session/ChipDiagnosis.h"
+#include "session/ChipFinder.h"
+#include "session/ChipSession.h"
+#include "session/ChipTexts.h"
+#include "session/Narration.h"
+#include "session/Reports.h"
+#include "session/RunOnChip.h"
+#include "session/Stopwatch.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>

@@ -1,11 +1,13 @@
-#include "DeviceVerbs.h"
+#include "verbs/DeviceVerbs.h"
 
-#include "BitBoxes.h"
-#include "ByteValue.h"
-#include "ChipSession.h"
 #include "ops/ChipTable.h"
 #include "ops/LockFuseBits.h"
 #include "resources/StringTable.h"
+#include "session/BitBoxes.h"
+#include "session/ByteValue.h"
+#include "session/ChipSession.h"
+#include "session/ChipTexts.h"
+#include "session/RunOnChip.h"
 
 #include <QTextStream>
 #include <initializer_list>
