@@ -128,6 +128,20 @@ std::optional<QString> answerFromStandardInput()
     return std::nullopt;
 }
 
+// What one chip's run left: its exit code, what it said, the cause and advice it reported,
+// and its memories as read back after the last write (flash, EEPROM).
+struct ChipRun
+{
+    int code = Failed;
+    QString said;
+    QString cause;
+    QStringList advice;
+    ReadBackLog readBack[2];
+};
+
+// One chip of a production run, as a sequence of steps: the serial number placed in its
+// image, the operation list run on the chip (connect and check the part, the one erase, each
+// operation, the read-back), and the outcome its log row and the table show.
 class Batch
 {
 public:
@@ -141,6 +155,16 @@ public:
     }
 
     PortOutcome runChip(const ChipRound &round) const;
+
+    // The round's serial number merged into the inputs; false with the outcome failed.
+    bool placeSerial(quint64 serial, const Plan &plan, PlanInputs &inputs,
+                     PortOutcome &outcome) const;
+    // The operation list on the round's chip, its steps told to the outcome as they come.
+    ChipRun runList(const ChipRound &round, const Plan &plan, const PlanInputs &inputs,
+                    PortOutcome &outcome) const;
+    // What the run says for the table, the log row and the JSON progress.
+    static void settle(const ChipRun &run, const Plan &plan, const PlanInputs &inputs,
+                       PortOutcome &outcome);
 
 private:
     const ProductionOptions &options_;
@@ -161,48 +185,63 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     PlanInputs inputs = inputs_;
     if (inputAt_ >= 0)
         outcome.inputSha256 = QString::fromLatin1(inputs.sha256[size_t(inputAt_)].toHex());
-    if (round.serial) {
-        const SerialNumbering &numbering = *options_.serial;
-        const vetorbyte image = serialAt_ >= 0 ? inputs.images[size_t(serialAt_)] : vetorbyte();
-        QString problem;
-        const auto merged =
-            mergeSerial(numbering, *round.serial, image, int(image.size()),
-                        memorySize(plan, numbering.eeprom), options_.serialOverwrite, &problem);
-        if (!merged) {
-            outcome.result = problem;
-            outcome.step = kSerialStep;
-            return outcome;
-        }
-        if (serialAt_ >= 0)
-            inputs.images[size_t(serialAt_)] = merged->image;
-        inputs.serial = PlanInputs::Serial{numbering.eeprom ? Memory::Eeprom : Memory::Flash,
-                                           serialAt_,
-                                           merged->placed,
-                                           *round.serial,
-                                           numbering.address,
-                                           numbering.bytes};
+    if (round.serial && !placeSerial(*round.serial, plan, inputs, outcome))
+        return outcome;
+    const ChipRun run = runList(round, plan, inputs, outcome);
+    if (!run.said.isEmpty())
+        round.message(run.said);
+    for (const QString &text : run.advice)
+        round.advise(text);
+    settle(run, plan, inputs, outcome);
+    return outcome;
+}
+
+bool Batch::placeSerial(quint64 serial, const Plan &plan, PlanInputs &inputs,
+                        PortOutcome &outcome) const
+{
+    const SerialNumbering &numbering = *options_.serial;
+    const vetorbyte image = serialAt_ >= 0 ? inputs.images[size_t(serialAt_)] : vetorbyte();
+    QString problem;
+    const auto merged =
+        mergeSerial(numbering, serial, image, int(image.size()), memorySize(plan, numbering.eeprom),
+                    options_.serialOverwrite, &problem);
+    if (!merged) {
+        outcome.result = problem;
+        outcome.step = kSerialStep;
+        return false;
     }
+    if (serialAt_ >= 0)
+        inputs.images[size_t(serialAt_)] = merged->image;
+    inputs.serial = PlanInputs::Serial{numbering.eeprom ? Memory::Eeprom : Memory::Flash,
+                                       serialAt_,
+                                       merged->placed,
+                                       serial,
+                                       numbering.address,
+                                       numbering.bytes};
+    return true;
+}
+
+ChipRun Batch::runList(const ChipRound &round, const Plan &plan, const PlanInputs &inputs,
+                       PortOutcome &outcome) const
+{
+    ChipRun run;
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
     ZirEnvironment environment = environment_;
     environment.errIsTerminal = false;
     const VerbCall call{"", "", -1, {}, out, err, environment};
     ChipSession session(call, plan);
-    QString cause;
-    QStringList advice;
     session.reportTo(
         [&](const QString &text) {
-            if (cause.isEmpty())
-                cause = text;
+            if (run.cause.isEmpty())
+                run.cause = text;
         },
-        [&](const QString &text) { advice << text; });
+        [&](const QString &text) { run.advice << text; });
     TerminalWindow::Options window;
     window.force = plan.force;
     window.progressTo = [&](const QString &status, int done, int total) {
         round.progress(outcome.step, status, done, total);
     };
-    ReadBackLog readBack[2]; // flash, EEPROM
-    int code = Failed;
     try {
         if (session.open(window)) {
             PlanSession planSession = session.planSession();
@@ -213,61 +252,53 @@ PortOutcome Batch::runChip(const ChipRound &round) const
             planSession.onOperation = [&](const QString &name) { outcome.step = name; };
             planSession.onReadBack = [&](Memory memory, const std::map<int, quint8> &read) {
                 if (memory == Memory::Flash || memory == Memory::Eeprom)
-                    readBack[memory == Memory::Eeprom].add(read);
+                    run.readBack[memory == Memory::Eeprom].add(read);
             };
-            code = runPlan(plan, inputs, planSession);
+            run.code = runPlan(plan, inputs, planSession);
         }
     } catch (const std::exception &e) {
         session.releaseLines();
         session.failure(QString::fromUtf8(e.what()));
-        code = Failed;
+        run.code = Failed;
     }
     out.flush();
     err.flush();
-    const QString said = (outText + errText).trimmed();
-    if (!said.isEmpty())
-        round.message(said);
-    for (const QString &text : advice)
-        round.advise(text);
-    outcome.exitCode = code;
-    if (code == Success) {
-        outcome.result = str(S::Done);
-        for (size_t i = 0; i < plan.operations.size(); ++i) {
-            if (plan.operations[i].isWrite())
-                outcome.bytes += qint64(inputs.images[i].size());
-        }
-        if (inputs.serial)
-            outcome.bytes += qint64(inputs.serial->bytes.bytes.size());
-        outcome.crc32Flash = readBack[0].crc32();
-        outcome.crc32Eeprom = readBack[1].crc32();
-    } else {
-        outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
-                         : cause.isEmpty()           ? said.section(QLatin1Char('\n'), -1)
-                                                     : cause;
-    }
-    return outcome;
+    run.said = (outText + errText).trimmed();
+    return run;
 }
 
-} // namespace
-
-bool wantsProduction(const QStringList &arguments)
+void Batch::settle(const ChipRun &run, const Plan &plan, const PlanInputs &inputs,
+                   PortOutcome &outcome)
 {
-    QStringList words = arguments;
-    ProductionOptions options;
-    // A production option that is wrong is said as such, not as an unknown option.
-    return !extractProductionOptions(words, options).isEmpty() || options.wanted();
+    outcome.exitCode = run.code;
+    if (run.code != Success) {
+        outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
+                         : run.cause.isEmpty()       ? run.said.section(QLatin1Char('\n'), -1)
+                                                     : run.cause;
+        return;
+    }
+    outcome.result = str(S::Done);
+    for (size_t i = 0; i < plan.operations.size(); ++i) {
+        if (plan.operations[i].isWrite())
+            outcome.bytes += qint64(inputs.images[i].size());
+    }
+    if (inputs.serial)
+        outcome.bytes += qint64(inputs.serial->bytes.bytes.size());
+    outcome.crc32Flash = run.readBack[0].crc32();
+    outcome.crc32Eeprom = run.readBack[1].crc32();
 }
 
-int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &err,
-                   const ZirEnvironment &environment)
+// Reads the call's words into the production options, the plan and its inputs, each checked
+// before any port is opened (-p auto finds every port's chip first). Returns 0 or the exit
+// code with the cause said.
+int prepareCall(const QStringList &arguments, const ZirEnvironment &environment, QTextStream &err,
+                ProductionOptions &options, Plan &plan, PlanInputs &inputs)
 {
     QStringList words = arguments;
     const QString verb = !words.isEmpty() && !words.first().startsWith(QLatin1Char('-'))
                              ? words.takeFirst()
                              : QString();
-    ProductionOptions options;
     QString problem = extractProductionOptions(words, options);
-    Plan plan;
     if (problem.isEmpty())
         problem = planFromWords(verb, words, environment, plan);
     // -p auto: every port's chip first; what the call asks is checked against it.
@@ -287,7 +318,6 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
         err << problem << '\n';
         return UsageError;
     }
-    PlanInputs inputs;
     if (const int code = loadPlanInputs(plan, err, inputs))
         return code;
     if (options.serial) {
@@ -302,11 +332,17 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
             return UsageError;
         }
     }
+    return Success;
+}
 
-    InterruptGuard guard;
+// What the run needs from zir beyond its options; `inputAt` is set to the operation whose
+// file the log names and --watch watches (-1 for none).
+ProductionContext contextFor(const QStringList &arguments, const Plan &plan,
+                             const ZirEnvironment &environment, int &inputAt)
+{
     ProductionContext context;
     context.operationsText = arguments.join(QLatin1Char(' '));
-    int inputAt = -1;
+    inputAt = -1;
     for (size_t i = 0; i < plan.operations.size() && inputAt < 0; ++i) {
         const Operation &o = plan.operations[i];
         if (o.isWrite() && !o.isByteMemory()) {
@@ -322,6 +358,50 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     context.dryRun = plan.dryRun;
     context.interrupted = [] { return InterruptGuard::requested(); };
     context.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    return context;
+}
+
+// A round after the first under --watch: the watched file loaded again, then the chip.
+PortOutcome watchedRound(const ChipRound &round, const ProductionOptions &options, const Plan &plan,
+                         const ZirEnvironment &environment, int inputAt)
+{
+    PlanInputs reloaded;
+    QString said;
+    QTextStream messages(&said);
+    try {
+        if (loadPlanInputs(plan, messages, reloaded) == Success)
+            return Batch(options, plan, reloaded, environment, inputAt).runChip(round);
+    } catch (const std::exception &e) {
+        messages << QString::fromUtf8(e.what());
+    }
+    messages.flush();
+    PortOutcome failed;
+    failed.result = said.simplified();
+    failed.step = QStringLiteral("load");
+    return failed;
+}
+
+} // namespace
+
+bool wantsProduction(const QStringList &arguments)
+{
+    QStringList words = arguments;
+    ProductionOptions options;
+    // A production option that is wrong is said as such, not as an unknown option.
+    return !extractProductionOptions(words, options).isEmpty() || options.wanted();
+}
+
+int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                   const ZirEnvironment &environment)
+{
+    ProductionOptions options;
+    Plan plan;
+    PlanInputs inputs;
+    if (const int code = prepareCall(arguments, environment, err, options, plan, inputs))
+        return code;
+    InterruptGuard guard;
+    int inputAt = -1;
+    const ProductionContext context = contextFor(arguments, plan, environment, inputAt);
     const Batch batch(options, plan, inputs, environment, inputAt);
     // A watched file is loaded again for every round it changes.
     const int code = runProduction(
@@ -329,20 +409,7 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
         [&](const ChipRound &round) {
             if (!options.watch || round.round == 1)
                 return batch.runChip(round);
-            PlanInputs reloaded;
-            QString said;
-            QTextStream messages(&said);
-            try {
-                if (loadPlanInputs(plan, messages, reloaded) == Success)
-                    return Batch(options, plan, reloaded, environment, inputAt).runChip(round);
-            } catch (const std::exception &e) {
-                messages << QString::fromUtf8(e.what());
-            }
-            messages.flush();
-            PortOutcome failed;
-            failed.result = said.simplified();
-            failed.step = QStringLiteral("load");
-            return failed;
+            return watchedRound(round, options, plan, environment, inputAt);
         },
         out, err);
     return InterruptGuard::requested() ? InterruptGuard::exitCode() : code;
