@@ -23,6 +23,42 @@ std::optional<QString> valueOf(const QStringList &words, int &i, const char *sho
     return words[++i];
 }
 
+// --repeat [COUNT] or --repeat=COUNT at words[i]; a count taken after it moves i past it.
+void takeRepeat(const QStringList &words, int &i, ProductionOptions &options, QString &error)
+{
+    options.repeat = true;
+    const QString &word = words[i];
+    if (word.startsWith(QLatin1String("--repeat="))) {
+        bool ok = false;
+        options.rounds = word.mid(9).toInt(&ok);
+        if (!ok || options.rounds < 1)
+            error = str(S::ProductionBadRepeat).arg(word.mid(9));
+        return;
+    }
+    // The count is optional: a number right after it is the count.
+    bool isCount = false;
+    const int count = i + 1 < words.size() ? words[i + 1].toInt(&isCount) : 0;
+    if (isCount) {
+        if (count < 1)
+            error = str(S::ProductionBadRepeat).arg(words[i + 1]);
+        options.rounds = count;
+        ++i;
+    }
+}
+
+// One chip, one port: two names for one device or state file would race for it.
+QString samePortTwice(const QStringList &ports)
+{
+    for (int i = 0; i < ports.size(); ++i) {
+        const QString identity = portIdentity(ports[i]);
+        for (int j = 0; j < i && !identity.isEmpty(); ++j) {
+            if (portIdentity(ports[j]) == identity)
+                return str(S::ProductionSamePort).arg(ports[j], ports[i], identity);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 QString extractProductionOptions(QStringList &words, ProductionOptions &options)
@@ -42,23 +78,9 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
                 error.clear(); // a -P without its port: the verb's own parser says so
                 rest << word;
             }
-        } else if (word == QLatin1String("--repeat")) {
-            options.repeat = true;
-            // The count is optional: a number right after it is the count.
-            bool isCount = false;
-            const int count = i + 1 < words.size() ? words[i + 1].toInt(&isCount) : 0;
-            if (isCount) {
-                if (count < 1)
-                    error = str(S::ProductionBadRepeat).arg(words[i + 1]);
-                options.rounds = count;
-                ++i;
-            }
-        } else if (word.startsWith(QLatin1String("--repeat="))) {
-            options.repeat = true;
-            bool ok = false;
-            options.rounds = word.mid(9).toInt(&ok);
-            if (!ok || options.rounds < 1)
-                error = str(S::ProductionBadRepeat).arg(word.mid(9));
+        } else if (word == QLatin1String("--repeat") ||
+                   word.startsWith(QLatin1String("--repeat="))) {
+            takeRepeat(words, i, options, error);
         } else if (const auto numbering = valueOf(words, i, nullptr, "--serial", error)) {
             if (error.isEmpty())
                 options.serial = parseSerialOption(*numbering, &error);
@@ -90,13 +112,5 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
     if (!options.ports.isEmpty())
         rest = QStringList{QStringLiteral("-P"), options.ports.first()} + rest;
     words = rest;
-    // One chip, one port: two names for one device or state file would race for it.
-    for (int i = 0; i < options.ports.size(); ++i) {
-        const QString identity = portIdentity(options.ports[i]);
-        for (int j = 0; j < i && !identity.isEmpty(); ++j) {
-            if (portIdentity(options.ports[j]) == identity)
-                return str(S::ProductionSamePort).arg(options.ports[j], options.ports[i], identity);
-        }
-    }
-    return QString();
+    return samePortTwice(options.ports);
 }

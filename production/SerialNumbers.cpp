@@ -151,6 +151,58 @@ quint64 SerialCounter::takeFromMemory(const std::function<void(quint64)> &claim)
     return taken;
 }
 
+namespace {
+
+// Locks the open counter file (shared for a dry run); false, with it closed, when another
+// batch replaced the file while we waited: its lock was on the old one.
+bool lockedAsNamed(int fd, const QByteArray &path, const QString &file, bool shared)
+{
+    struct stat held
+    {
+    }, named{};
+    if (::flock(fd, shared ? LOCK_SH : LOCK_EX) != 0 || ::fstat(fd, &held) != 0) {
+        const int error = errno;
+        ::close(fd);
+        throw fileError(file, error);
+    }
+    if (::stat(path.constData(), &named) != 0 || named.st_ino != held.st_ino ||
+        named.st_dev != held.st_dev) {
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(held.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error(str(S::SerialFileNotRegular).arg(file).toStdString());
+    }
+    return true;
+}
+
+// The number the locked file holds; one it cannot hand out closes it and throws the reason.
+quint64 storedNumber(int fd, const QString &file, int bytes)
+{
+    char text[32] = {};
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    const int readError = errno;
+    const QString stored = QString::fromLatin1(text, int(qMax<ssize_t>(got, 0))).trimmed();
+    const std::optional<quint64> taken = parseNumber(stored);
+    QString refusal;
+    if (got < 0)
+        refusal = str(S::SerialFileError).arg(file, errorReason(readError));
+    else if (stored.isEmpty())
+        refusal = str(S::SerialFileEmpty).arg(file);
+    else if (!taken && !isDecimal(stored))
+        refusal = str(S::SerialFileNotNumber).arg(file);
+    else if (!taken || !fits(*taken, bytes))
+        refusal = str(S::SerialFileUsedUp).arg(file, stored).arg(bytes);
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        throw std::runtime_error(refusal.toStdString());
+    }
+    return *taken;
+}
+
+} // namespace
+
 quint64 SerialCounter::takeFromFile(const std::function<void(quint64)> &claim)
 {
     const QByteArray path = QFile::encodeName(file_);
@@ -173,54 +225,21 @@ quint64 SerialCounter::takeFromFile(const std::function<void(quint64)> &claim)
         }
         if (fd < 0)
             throw fileError(file_, errno);
-        struct stat held
-        {
-        }, named{};
-        if (::flock(fd, dryRun_ ? LOCK_SH : LOCK_EX) != 0 || ::fstat(fd, &held) != 0) {
-            const int error = errno;
-            ::close(fd);
-            throw fileError(file_, error);
-        }
-        // Another batch may have replaced the file while we waited: its lock was on the old one.
-        if (::stat(path.constData(), &named) != 0 || named.st_ino != held.st_ino ||
-            named.st_dev != held.st_dev) {
-            ::close(fd);
+        if (!lockedAsNamed(fd, path, file_, dryRun_))
             continue;
-        }
-        if (!S_ISREG(held.st_mode)) {
-            ::close(fd);
-            throw std::runtime_error(str(S::SerialFileNotRegular).arg(file_).toStdString());
-        }
-        char text[32] = {};
-        const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
-        const int readError = errno;
-        const QString stored = QString::fromLatin1(text, int(qMax<ssize_t>(got, 0))).trimmed();
-        const std::optional<quint64> taken = parseNumber(stored);
-        QString refusal;
-        if (got < 0)
-            refusal = str(S::SerialFileError).arg(file_, errorReason(readError));
-        else if (stored.isEmpty())
-            refusal = str(S::SerialFileEmpty).arg(file_);
-        else if (!taken && !isDecimal(stored))
-            refusal = str(S::SerialFileNotNumber).arg(file_);
-        else if (!taken || !fits(*taken, bytes_))
-            refusal = str(S::SerialFileUsedUp).arg(file_, stored).arg(bytes_);
-        if (!refusal.isEmpty()) {
-            ::close(fd);
-            throw std::runtime_error(refusal.toStdString());
-        }
+        const quint64 taken = storedNumber(fd, file_, bytes_);
         if (dryRun_) {
             ::close(fd);
             file_.clear();
-            next_ = *taken;
+            next_ = taken;
             return takeFromMemory(claim);
         }
         try {
             if (claim)
-                claim(*taken);
+                claim(taken);
             // The number after the largest one is written too: the file then refuses it.
-            writeWholeFile(file_, (*taken == kLargest ? kPastLargest.toLatin1()
-                                                      : QByteArray::number(*taken + 1)) +
+            writeWholeFile(file_, (taken == kLargest ? kPastLargest.toLatin1()
+                                                     : QByteArray::number(taken + 1)) +
                                       '\n');
         } catch (...) {
             ::close(fd);
@@ -228,8 +247,8 @@ quint64 SerialCounter::takeFromFile(const std::function<void(quint64)> &claim)
         }
         ::close(fd);
         // Should the file go, this batch starts it again after its own numbers.
-        usedUp_ = *taken == kLargest;
-        next_ = usedUp_ ? *taken : *taken + 1;
-        return *taken;
+        usedUp_ = taken == kLargest;
+        next_ = usedUp_ ? taken : taken + 1;
+        return taken;
     }
 }
