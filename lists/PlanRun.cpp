@@ -1,4 +1,5 @@
 #include "lists/PlanRun.h"
+#include "lists/PlanRunner.h"
 
 #include "files/FileAccess.h"
 #include "files/FileFormat.h"
@@ -74,42 +75,7 @@ int capacityOf(Memory memory, const ProgrammingState &state)
     return memory == Memory::Eeprom ? state.eepromCapacity : state.flashCapacity;
 }
 
-// One plan's run on one session: the part check, the one erase, then each operation.
-class PlanRunner
-{
-public:
-    PlanRunner(const Plan &plan, const PlanInputs &inputs, PlanSession &session)
-        : plan_(plan), inputs_(inputs), s_(session), state_(session.link.state()),
-          narration_(session.link, session.clock, session.err)
-    {
-    }
-
-    int run();
-
-private:
-    bool eraseWanted() const;
-    int erase();
-    int runOperation(size_t index);
-    int checkSerialFits();
-    int writeSerialAlone();
-    int writeMemory(const Operation &operation, const vetorbyte &image,
-                    const PlacedBytes &placed = {});
-    int readMemory(const Operation &operation);
-    int verifyMemory(const Operation &operation, const vetorbyte &image);
-    int writeByte(const Operation &operation, quint8 value);
-    int readByte(const Operation &operation, quint8 &value);
-    int verifyByte(const Operation &operation, quint8 expected);
-    int differences(const OpResult &result, bool flash);
-    void select(Memory memory);
-    void step(const QString &name);
-
-    const Plan &plan_;
-    const PlanInputs &inputs_;
-    PlanSession &s_;
-    ProgrammingState &state_;
-    Narration narration_;
-    bool signatureHidden_ = false;
-};
+} // namespace
 
 int PlanRunner::run()
 {
@@ -432,8 +398,6 @@ int PlanRunner::verifyByte(const Operation &operation, quint8 expected)
     result.bitsReadOne = qPopulationCount(quint8(read & ~expected));
     return differences(result, false);
 }
-
-} // namespace
 
 int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
 {
