@@ -2,8 +2,10 @@
 
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
-#include "lists/PlanRun.h"
+#include "lists/PlanInputs.h"
 #include "session/Narration.h"
+#include "session/Plan.h"
+#include "session/PlanSession.h"
 
 // One plan's run on one session: the part check, the one erase, then each operation.
 class PlanRunner
