@@ -35,9 +35,16 @@ public:
         clock_.start();
     }
 
+    // The log, the counter and the JSON stream opened; the rounds; the summary.
     int run();
 
 private:
+    // false, the cause said, when the log cannot be opened.
+    bool openOutputs();
+    // Round after round on every port; the exit code of the worst, and the last round's outcomes.
+    int runRounds(std::vector<PortOutcome> &last);
+    // The summary table, the failed chips and the counts.
+    void report(const std::vector<PortOutcome> &last);
     PortOutcome runChip(int port, int round);
     bool startChip(int port, ChipRound &chip, PortOutcome &refused);
     void logStart(const QString &port, std::optional<quint64> serial);
@@ -263,12 +270,24 @@ bool Production::nextRound(int round, const std::vector<PortOutcome> &outcomes)
 
 int Production::run()
 {
+    if (!openOutputs())
+        return 1;
+    std::vector<PortOutcome> last;
+    int code = runRounds(last);
+    report(last);
+    if (json_ && !json_->ok() && code == 0)
+        code = 1;
+    return code;
+}
+
+bool Production::openOutputs()
+{
     if (!options_.logFile.isEmpty() && !context_.dryRun) {
         try {
             log_ = std::make_unique<ProductionLog>(options_.logFile);
         } catch (const std::exception &e) {
             err_ << QString::fromUtf8(e.what()) << '\n';
-            return 1;
+            return false;
         }
     }
     if (options_.serial) {
@@ -287,8 +306,11 @@ int Production::run()
             [this] { return clock_.elapsed(); });
     if (!context_.inputFile.isEmpty())
         inputHash_ = sha256OfFile(context_.inputFile);
+    return true;
+}
 
-    std::vector<PortOutcome> last;
+int Production::runRounds(std::vector<PortOutcome> &last)
+{
     int code = 0;
     for (int round = 1;; ++round) {
         last = runOnPorts(options_.ports, [&](int port) { return runChip(port, round); });
@@ -303,6 +325,11 @@ int Production::run()
         if (!nextRound(round, last))
             break;
     }
+    return code;
+}
+
+void Production::report(const std::vector<PortOutcome> &last)
+{
     board_.close();
     std::stable_sort(failures_.begin(), failures_.end(), [](const auto &a, const auto &b) {
         return std::make_pair(a.second.round, a.first) < std::make_pair(b.second.round, b.first);
@@ -315,9 +342,6 @@ int Production::run()
     if (options_.repeat || options_.watch || options_.ports.size() > 1)
         table << str(S::ProductionCounts).arg(good_.load()).arg(failed_.load()) << '\n';
     table.flush();
-    if (json_ && !json_->ok() && code == 0)
-        code = 1;
-    return code;
 }
 
 } // namespace
