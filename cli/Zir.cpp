@@ -1,12 +1,12 @@
-#include "Zir.h"
+#include "cli/Zir.h"
 
-#include "DeviceVerbs.h"
-#include "PartNames.h"
-#include "PlanRun.h"
-#include "ProductionOptions.h"
-#include "ProductionZir.h"
 #include "files/HexBinConversion.h"
+#include "lists/PlanRun.h"
+#include "ops/PartNames.h"
+#include "production/ProductionOptions.h"
+#include "production/ProductionZir.h"
 #include "resources/StringTable.h"
+#include "verbs/DeviceVerbs.h"
 
 #include <QTextStream>
 #include <exception>

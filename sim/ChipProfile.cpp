@@ -1,5 +1,8 @@
 #include "ChipProfile.h"
 
+#include "ops/PartTable.h"
+
+#include <QStringList>
 #include <iterator>
 
 namespace {
@@ -152,6 +155,16 @@ constexpr ChipProfile kProfiles[] = {
 
 static_assert(std::size(kProfiles) == size_t(ChipModel::Count_), "one profile per model");
 
+// A part is simulated by the profile named with its first name.
+std::optional<ChipModel> modelOf(const Part &part)
+{
+    for (size_t i = 0; i < std::size(kProfiles); ++i) {
+        if (qstrcmp(part.names[0], kProfiles[i].name) == 0)
+            return ChipModel(i);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 const ChipProfile &chipProfile(ChipModel model)
@@ -161,9 +174,24 @@ const ChipProfile &chipProfile(ChipModel model)
 
 std::optional<ChipModel> chipModelFromName(const QString &name)
 {
-    for (size_t i = 0; i < std::size(kProfiles); ++i) {
-        if (name == QLatin1String(kProfiles[i].name))
-            return ChipModel(i);
+    for (const Part &part : kParts) {
+        const std::optional<ChipModel> model = modelOf(part);
+        for (const char *known : part.names) {
+            if (model && known && name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0)
+                return model;
+        }
     }
     return std::nullopt;
+}
+
+QStringList simulatedChipNames()
+{
+    QStringList names;
+    for (const Part &part : kParts) {
+        for (const char *known : part.names) {
+            if (known && modelOf(part))
+                names << QLatin1String(known);
+        }
+    }
+    return names;
 }

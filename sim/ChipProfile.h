@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <optional>
 
+class QStringList;
+
 // The chips we can simulate, and what sets them apart, as data read from their datasheets.
 enum class ChipModel : quint8 {
     AT89S8252,
@@ -124,4 +126,7 @@ struct ChipProfile
 };
 
 const ChipProfile &chipProfile(ChipModel model);
+// A simulated chip by any name -p takes for its part, compared without case.
 std::optional<ChipModel> chipModelFromName(const QString &name);
+// Those names, in the part table's order: what a sim: port takes.
+QStringList simulatedChipNames();

@@ -17,10 +17,8 @@ namespace {
 
 [[noreturn]] void malformed(const QString &name)
 {
-    QStringList chips;
-    for (int model = 0; model < int(ChipModel::Count_); ++model)
-        chips << QLatin1String(chipProfile(ChipModel(model)).name);
-    throw PortOpenError(str(S::SimPortMalformed).arg(name, chips.join(QLatin1String(", "))));
+    throw PortOpenError(
+        str(S::SimPortMalformed).arg(name, simulatedChipNames().join(QLatin1String(", "))));
 }
 
 // The state file's own trouble, said with the file's name and what to do.

@@ -1,4 +1,4 @@
-#include "cli/ByteValue.h"
+#include "session/ByteValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "cli/ProductionLog.h"
 #include "files/HexBinConversion.h"
+#include "production/ProductionLog.h"
 #include "resources/StringTable.h"
 #include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"

@@ -1,4 +1,4 @@
-#include "cli/PartNames.h"
+#include "ops/PartNames.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

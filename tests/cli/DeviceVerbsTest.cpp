@@ -1,4 +1,5 @@
 #include "link/SerialPortLines.h"
+#include "ops/PartNames.h"
 #include "resources/StringTable.h"
 #include "sim/SimStateFile.h"
 #include "tests/cli/ZirBench.h"
@@ -495,8 +496,9 @@ TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)
         {QStringLiteral("sim:s99"),
          str(S::SimPortMalformed)
              .arg(QStringLiteral("sim:s99"),
-                  QStringLiteral("s8252, s8253, s53, s52, s51, atmega8, atmega8515, "
-                                 "atmega8535"))},
+                  QStringLiteral("s8252, at89s8252, 89s8252, s8253, at89s8253, 89s8253, s53, "
+                                 "at89s53, 89s53, s52, at89s52, 89s52, s51, at89s51, 89s51, "
+                                 "atmega8, m8, atmega8515, m8515, atmega8535, m8535"))},
     };
     for (const auto &c : cases) {
         ZirResult run{-1, {}, {}};
@@ -506,6 +508,22 @@ TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)
         err.flush();
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_EQ(run.err, "zir: " + c.message + '\n');
+    }
+}
+
+TEST(ZirPortErrors, everyPartNameIsAlsoTheNameOfItsSimulatedChip)
+{
+    QStringList names = partNamesText().split(QLatin1Char(' '));
+    names.removeAll(QStringLiteral("auto")); // the chip found on the port, not a part
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString &name : names) {
+        ZirResult run{-1, {}, {}};
+        QTextStream out(&run.out);
+        QTextStream err(&run.err);
+        // The signature check proves the port simulates the part -p names.
+        run.exitCode = runZir({"test", "-P", "sim:" + name, "-p", name}, out, err);
+        err.flush();
+        EXPECT_EQ(run.exitCode, 0) << qPrintable(name) << ": " << qPrintable(run.err);
     }
 }
 

@@ -1,10 +1,10 @@
-#include "cli/BitBoxes.h"
-#include "cli/PartNames.h"
-#include "cli/Plan.h"
-#include "cli/TerminalWindow.h"
 #include "link/ProgrammingState.h"
 #include "ops/ChipTable.h"
+#include "ops/PartNames.h"
 #include "resources/StringTable.h"
+#include "session/BitBoxes.h"
+#include "session/Plan.h"
+#include "session/TerminalWindow.h"
 #include "tests/cli/ZirBench.h"
 
 #include <gtest/gtest.h>

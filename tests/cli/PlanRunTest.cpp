@@ -1,5 +1,7 @@
 #include "files/HexBinConversion.h"
+#include "lists/PlanRunner.h"
 #include "resources/StringTable.h"
+#include "session/ChipSession.h"
 #include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
@@ -414,5 +416,42 @@ TEST(ProductionSerial, aNumberTheChipDidNotKeepIsCaughtOnReadBackEvenInRapida)
             << run.err.toStdString();
         EXPECT_EQ(b.chip.flash().mid(0x100, 2),
                   stuck ? QByteArray::fromHex("34ff") : QByteArray::fromHex("3412"));
+    }
+}
+
+TEST(PlanRunnerSteps, theEraseStepIsWantedForWhatTheListWritesAndErasesOnce)
+{
+    const struct
+    {
+        QStringList words;
+        bool wanted;
+    } cases[] = {
+        {{"-U", "lfuse:r:-:h"}, false},                 // a read changes nothing
+        {{"-U", "lfuse:r:-:h", "-e"}, true},            // unless asked
+        {{"-U", "flash:w:in.bin:r"}, true},             // the ATmega8 erases to write flash
+        {{"-U", "flash:w:in.bin:r", "-D"}, false},      // turned off
+        {{"-U", "flash:w:in.bin:r", "-D", "-e"}, true}, // -D leaves the erase asked for
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        ZirBench b(ChipModel::ATmega8);
+        QString said;
+        QTextStream out(&said), err(&said);
+        const VerbCall call{"", "", -1, {}, out, err, b.environment};
+        Plan plan;
+        ASSERT_EQ(parsePlan(QString(), QStringList{"-p", "m8", "-P", "sim"} + b.withFiles(c.words),
+                            ModeOption | ForceOption | ListOptions | OverrideOption, 0, QString(),
+                            QString(), plan),
+                  QString());
+        ChipSession chip(call, plan);
+        ASSERT_TRUE(chip.open());
+        PlanSession session = chip.planSession();
+        PlanInputs inputs;
+        inputs.images.resize(plan.operations.size());
+        PlanRunner runner(plan, inputs, session);
+        EXPECT_EQ(runner.eraseWanted(), c.wanted);
+        // The step itself, reached without the rest of the run: one erase instruction.
+        EXPECT_EQ(runner.erase(), 0);
+        EXPECT_EQ(b.chip.decoded(ChipOp::ChipErase), 1);
     }
 }

@@ -1,10 +1,11 @@
-#include "cli/FileWatch.h"
-#include "cli/JsonProgress.h"
-#include "cli/PortBoard.h"
-#include "cli/PortRunner.h"
-#include "cli/ProductionLog.h"
-#include "cli/ProductionOptions.h"
-#include "cli/SerialNumbers.h"
+#include "production/ChipBatch.h"
+#include "production/FileWatch.h"
+#include "production/JsonProgress.h"
+#include "production/PortBoard.h"
+#include "production/PortRunner.h"
+#include "production/ProductionLog.h"
+#include "production/ProductionOptions.h"
+#include "production/SerialNumbers.h"
 #include "resources/StringTable.h"
 #include "sim/PortFactory.h"
 #include "tests/files/FileTestHelpers.h"
@@ -553,4 +554,44 @@ TEST(PortBoard, plainLinesPerStatusChangeAndTerminalLinesRedrawnInPlace)
     }
     EXPECT_EQ(terminal, QStringLiteral("\rA: Gravando 1%\x1b[K\n\rB: \x1b[K\n"
                                        "\x1b[2A\rA: Gravando 1%\x1b[K\n\rB: Gravando 7%\x1b[K\n"));
+}
+
+TEST(ProductionChipSteps, theOutcomeOfAChipSaysItsCauseOrItsBytesAndWhatWasReadBack)
+{
+    Plan plan;
+    Operation write;
+    write.memory = Operation::Memory::Flash;
+    write.kind = Operation::Kind::Write;
+    Operation read;
+    read.memory = Operation::Memory::Eeprom;
+    read.kind = Operation::Kind::Read;
+    plan.operations = {write, read};
+    PlanInputs inputs;
+    inputs.images = {vetorbyte{0x12, 0x34}, vetorbyte{}};
+    inputs.serial = PlanInputs::Serial{};
+    inputs.serial->bytes.bytes = {0x01, 0x00, 0x00};
+
+    ChipRun done;
+    done.code = 0;
+    done.readBack[0].add({{0, 0x12}, {1, 0x34}});
+    PortOutcome outcome;
+    Batch::settle(done, plan, inputs, outcome);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.result, str(S::Done));
+    EXPECT_EQ(outcome.bytes, 2 + 3); // the image and the serial number written on its own
+    EXPECT_EQ(outcome.crc32Flash, QStringLiteral("18999699"));
+    EXPECT_EQ(outcome.crc32Eeprom, QString()); // not written
+
+    ChipRun failed;
+    failed.code = 1;
+    failed.said = QStringLiteral("zir: first\nlast line");
+    PortOutcome unsaid;
+    Batch::settle(failed, plan, inputs, unsaid);
+    EXPECT_EQ(unsaid.exitCode, 1);
+    EXPECT_EQ(unsaid.result, QStringLiteral("last line")); // no cause reported: what it said last
+    EXPECT_EQ(unsaid.bytes, 0);
+    failed.cause = QStringLiteral("Erro de comunicação");
+    PortOutcome caused;
+    Batch::settle(failed, plan, inputs, caused);
+    EXPECT_EQ(caused.result, QStringLiteral("Erro de comunicação"));
 }

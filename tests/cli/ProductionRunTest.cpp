@@ -1,5 +1,5 @@
-#include "cli/ProductionRun.h"
-#include "cli/ProductionLog.h"
+#include "production/ProductionRun.h"
+#include "production/ProductionLog.h"
 #include "resources/StringTable.h"
 #include "tests/files/FileTestHelpers.h"
 

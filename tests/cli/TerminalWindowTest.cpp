@@ -1,7 +1,7 @@
-#include "cli/TerminalWindow.h"
-#include "cli/Interrupts.h"
+#include "session/TerminalWindow.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
+#include "session/Interrupts.h"
 
 #include <QTextStream>
 #include <csignal>

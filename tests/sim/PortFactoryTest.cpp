@@ -52,6 +52,12 @@ struct Host
     Link link{state, clock, window, [this](const QString &name) { return openPort(name, clock); }};
 };
 
+// Every name -p takes for a part with a simulated chip, in the part table's order.
+const QString kSimulatedNames =
+    QStringLiteral("s8252, at89s8252, 89s8252, s8253, at89s8253, 89s8253, s53, at89s53, 89s53, "
+                   "s52, at89s52, 89s52, s51, at89s51, 89s51, atmega8, m8, atmega8515, m8515, "
+                   "atmega8535, m8535");
+
 } // namespace
 
 TEST(SimPortName, opensEachChipByItsCommandLineName)
@@ -61,10 +67,21 @@ TEST(SimPortName, opensEachChipByItsCommandLineName)
         const char *name;
         ChipModel model;
     } cases[] = {
-        {"sim:s8252", ChipModel::AT89S8252},       {"sim:s8253", ChipModel::AT89S8253},
-        {"sim:s53", ChipModel::AT89S53},           {"sim:s52", ChipModel::AT89S52},
-        {"sim:s51", ChipModel::AT89S51},           {"sim:atmega8", ChipModel::ATmega8},
-        {"sim:atmega8515", ChipModel::ATmega8515}, {"sim:atmega8535", ChipModel::ATmega8535},
+        {"sim:s8252", ChipModel::AT89S8252},
+        {"sim:s8253", ChipModel::AT89S8253},
+        {"sim:s53", ChipModel::AT89S53},
+        {"sim:s52", ChipModel::AT89S52},
+        {"sim:s51", ChipModel::AT89S51},
+        {"sim:atmega8", ChipModel::ATmega8},
+        {"sim:atmega8515", ChipModel::ATmega8515},
+        {"sim:atmega8535", ChipModel::ATmega8535},
+        // The other names -p takes, without case as -p compares them.
+        {"sim:at89s52", ChipModel::AT89S52},
+        {"sim:89s8253", ChipModel::AT89S8253},
+        {"sim:S52", ChipModel::AT89S52},
+        {"sim:m8", ChipModel::ATmega8},
+        {"sim:M8515", ChipModel::ATmega8515},
+        {"sim:at89s51+slow-output=25us", ChipModel::AT89S51},
     };
     VirtualClock clock;
     for (const auto &c : cases) {
@@ -81,8 +98,8 @@ TEST(SimPortName, refusesMalformedNames)
     const QString file = dir.filePath(QStringLiteral("chip.sim"));
     const QString names[] = {
         QStringLiteral("sim:"),
-        QStringLiteral("sim:S52"),
-        QStringLiteral("sim:at89s52"),
+        QStringLiteral("sim:auto"),
+        QStringLiteral("sim:s52x"),
         QStringLiteral("sim: s52"),
         QStringLiteral("sim:s52 "),
         QStringLiteral("sim::") + file,
@@ -92,10 +109,7 @@ TEST(SimPortName, refusesMalformedNames)
     };
     VirtualClock clock;
     for (const QString &name : names)
-        EXPECT_EQ(openFailure(name, clock),
-                  str(S::SimPortMalformed)
-                      .arg(name, QStringLiteral("s8252, s8253, s53, s52, s51, atmega8, "
-                                                "atmega8515, atmega8535")));
+        EXPECT_EQ(openFailure(name, clock), str(S::SimPortMalformed).arg(name, kSimulatedNames));
     EXPECT_FALSE(QFile::exists(file));
 }
 
