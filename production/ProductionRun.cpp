@@ -1,4 +1,4 @@
-#include "production/ProductionRun.h"
+#include "production/Production.h"
 
 #include "production/FileWatch.h"
 #include "production/JsonProgress.h"
@@ -22,56 +22,19 @@ namespace {
 const QString kSerialStep = QStringLiteral("serial");
 const QString kLogStep = QStringLiteral("log");
 
-class Production
+} // namespace
+
+Production::Production(const ProductionOptions &options, const ProductionContext &context,
+                       const std::function<PortOutcome(const ChipRound &)> &body, QTextStream &out,
+                       QTextStream &err)
+    : options_(options), context_(context), body_(body), out_(out), err_(err),
+      board_(err, options.ports, context.errIsTerminal && !options.jsonProgress),
+      advised_(std::size_t(options.ports.size()))
 {
-public:
-    Production(const ProductionOptions &options, const ProductionContext &context,
-               const std::function<PortOutcome(const ChipRound &)> &body, QTextStream &out,
-               QTextStream &err)
-        : options_(options), context_(context), body_(body), out_(out), err_(err),
-          board_(err, options.ports, context.errIsTerminal && !options.jsonProgress),
-          advised_(std::size_t(options.ports.size()))
-    {
-        clock_.start();
-    }
+    clock_.start();
+}
 
-    // The log, the counter and the JSON stream opened; the rounds; the summary.
-    int run();
-
-private:
-    // false, the cause said, when the log cannot be opened.
-    bool openOutputs();
-    // Round after round on every port; the exit code of the worst, and the last round's outcomes.
-    int runRounds(std::vector<PortOutcome> &last);
-    // The summary table, the failed chips and the counts.
-    void report(const std::vector<PortOutcome> &last);
-    PortOutcome runChip(int port, int round);
-    bool startChip(int port, ChipRound &chip, PortOutcome &refused);
-    void logStart(const QString &port, std::optional<quint64> serial);
-    void record(PortOutcome &outcome, bool logIt);
-    void advise(int port, const QString &text);
-    void stop(const QString &reason);
-    bool nextRound(int round, const std::vector<PortOutcome> &outcomes);
-    ProductionRecord rowOf(const QString &port) const;
-
-    const ProductionOptions &options_;
-    const ProductionContext &context_;
-    const std::function<PortOutcome(const ChipRound &)> &body_;
-    QTextStream &out_;
-    QTextStream &err_;
-    PortBoard board_;
-    QElapsedTimer clock_;
-    std::unique_ptr<SerialCounter> serials_;
-    std::unique_ptr<ProductionLog> log_;
-    std::unique_ptr<JsonProgress> json_;
-    std::mutex outMutex_;
-    QString inputHash_;
-    std::atomic<int> good_{0}, failed_{0};
-    std::vector<QSet<QString>> advised_;                // per port: what it has been told to check
-    std::mutex mutex_;                                  // guards what follows
-    std::vector<std::pair<int, PortOutcome>> failures_; // port index, outcome
-    QString stopReason_;
-};
+Production::~Production() = default;
 
 ProductionRecord Production::rowOf(const QString &port) const
 {
@@ -343,8 +306,6 @@ void Production::report(const std::vector<PortOutcome> &last)
         table << str(S::ProductionCounts).arg(good_.load()).arg(failed_.load()) << '\n';
     table.flush();
 }
-
-} // namespace
 
 int runProduction(const ProductionOptions &options, const ProductionContext &context,
                   const std::function<PortOutcome(const ChipRound &)> &body, QTextStream &out,

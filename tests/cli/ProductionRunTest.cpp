@@ -1,3 +1,4 @@
+#include "production/Production.h"
 #include "production/ProductionRun.h"
 #include "production/ProductionLog.h"
 #include "resources/StringTable.h"
@@ -408,4 +409,48 @@ TEST(ProductionRun, watchStartsAnotherRoundForAFileRewrittenWhileARoundRan)
         outStream, errStream);
     EXPECT_EQ(programmed, (QList<QByteArray>{"old", "new"})) << qPrintable(err);
     EXPECT_EQ(code, 130); // a watch ends as Ctrl-C ends it
+}
+
+// The run's steps taken one by one: the outputs opened, one chip's round, then the next
+// round decided. The chip's result row names its round's number and follows its first row.
+TEST(ProductionSteps, aChipsRoundTakesItsNumberLogsItTwiceAndTheNextRoundFollowsTheOperator)
+{
+    QTemporaryDir dir;
+    const QString logFile = dir.filePath(QStringLiteral("lote.csv"));
+    ProductionOptions options;
+    options.ports = QStringList{QStringLiteral("sim:a")};
+    options.repeat = true;
+    options.serial = SerialNumbering{true, 0, 41, 2};
+    options.logFile = logFile;
+    ProductionContext context;
+    context.operationsText = QStringLiteral("flash:w:main.hex");
+    QStringList answers{QStringLiteral(""), QStringLiteral("q")};
+    context.answer = [&]() -> std::optional<QString> { return answers.takeFirst(); };
+    context.interrupted = [] { return false; };
+    std::optional<quint64> seen;
+    const std::function<PortOutcome(const ChipRound &)> body = [&](const ChipRound &chip) {
+        seen = chip.serial;
+        EXPECT_EQ(linesOf(logFile).size(), 2); // the header and this chip "em andamento"
+        PortOutcome outcome;
+        outcome.exitCode = 0;
+        outcome.result = QStringLiteral("Concluído");
+        return outcome;
+    };
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    Production production(options, context, body, outStream, errStream);
+
+    ASSERT_TRUE(production.openOutputs());
+    const PortOutcome outcome = production.runChip(0, 2);
+    EXPECT_EQ(seen, std::optional<quint64>(41));
+    EXPECT_EQ(outcome.round, 2);
+    EXPECT_EQ(outcome.serial, QStringLiteral("41"));
+    const QStringList rows = linesOf(logFile);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].split(QLatin1Char(','))[8], QStringLiteral("em andamento"));
+    EXPECT_EQ(rows[2].split(QLatin1Char(','))[8], QStringLiteral("Concluído"));
+    EXPECT_EQ(rows[2].split(QLatin1Char(','))[7], QStringLiteral("41"));
+
+    EXPECT_TRUE(production.nextRound(2, {outcome}));  // Enter
+    EXPECT_FALSE(production.nextRound(3, {outcome})); // q
 }
