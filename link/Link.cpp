@@ -16,7 +16,7 @@ constexpr quint8 kAtmelManufacturer = 0x1E;
 } // namespace
 
 Link::Link(ProgrammingState &state, Clock &clock, WindowSeam &window, PortOpener opener)
-    : state_(state), clock_(clock), window_(window), opener_(std::move(opener))
+    : state_(state), clock_(clock), window_(window), opener_(std::move(opener)), quickLines_(clock)
 {
 }
 
@@ -24,6 +24,7 @@ Link::~Link() = default;
 
 bool Link::OpenSerialPort(const QString &name)
 {
+    quickLines_.attach(nullptr);
     port_.reset();
     QString cause;
     try {
@@ -36,12 +37,14 @@ bool Link::OpenSerialPort(const QString &name)
                                    WindowSeam::Icon::Critical, WindowSeam::Ok);
         return false;
     }
+    quickLines_.attach(port_.get());
     window_.setStatusText(2, name);
     return true;
 }
 
 void Link::closeSerialPort()
 {
+    quickLines_.attach(nullptr);
     port_.reset();
 }
 
@@ -63,12 +66,84 @@ quint8 Link::SpiTransfer(quint8 byte)
     return received;
 }
 
-quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value)
+quint8 Link::transfer(quint8 byte, bool replyUsed)
+{
+    if (!quick_)
+        return SpiTransfer(byte);
+    return quickLines_.shift(byte, replyUsed ? QuickLines::Reply::Read : QuickLines::Reply::Ignored,
+                             state_.timing.halfClockUs);
+}
+
+quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value,
+                             bool replyUsed)
 {
     quint8 reply = 0;
     for (int i = 0; i < instruction.length; ++i)
-        reply = SpiTransfer(encodeByte(instruction.bytes[i], address, value));
+        reply = transfer(encodeByte(instruction.bytes[i], address, value),
+                         replyUsed && i == instruction.length - 1);
     return reply;
+}
+
+quint8 Link::probeInstruction(const Instruction &instruction, int address, quint8 expected)
+{
+    for (int i = 0; i + 1 < instruction.length; ++i)
+        transfer(encodeByte(instruction.bytes[i], address, 0), false);
+    double lag = -1;
+    const quint8 reply =
+        quickLines_.probe(encodeByte(instruction.bytes[instruction.length - 1], address, 0),
+                          expected, state_.timing.halfClockUs, &lag);
+    if (lag >= 0)
+        quickLines_.settleAtLeast(lag);
+    return reply;
+}
+
+void Link::recheckCts()
+{
+    if (!quick_ || !port_)
+        return;
+    const Instruction &signature = instructionsFor(state_.targetCode).signature;
+    if (signature.length == 0)
+        quickLines_.forgetSettle();
+    else
+        probeInstruction(signature, 0, kAtmelManufacturer);
+}
+
+void Link::learnCts(int address, quint8 value)
+{
+    if (!quick_ || !port_ || quickLines_.settleKnown())
+        return;
+    probeInstruction(instructionsFor(state_.targetCode).read, address, value);
+    // The ladder may have been climbed for a late CTS alone, which the wait now answers.
+    if (quickLines_.settleSeconds() > 0)
+        state_.timing.halfClockUs = kLadder[0];
+}
+
+bool Link::codePages() const
+{
+    return quick_ && codePagesAllowed_ && instructionsFor(state_.targetCode).codePageWrite.length;
+}
+
+void Link::WriteCodePage(int page, const quint8 *bytes)
+{
+    const TargetInstructions &target = instructionsFor(state_.targetCode);
+    sendInstruction(target.codePageWrite, page * kCodePageBytes, 0, false);
+    // The chip writes each byte on its own, in the byte write time.
+    const qint64 gap = quickLines_.countsOf(state_.timing.writeDelayMs / 1000.0);
+    qint64 previous = 0;
+    for (int i = 0; i < kCodePageBytes; ++i) {
+        const qint64 start = i == 0 ? clock_.counter() : quickLines_.waitUntil(previous + gap);
+        previous = start;
+        transfer(bytes[i], false);
+    }
+    DelayMilliseconds(clock_, state_.timing.writeDelayMs);
+}
+
+void Link::ReadCodePage(int page, quint8 *bytes)
+{
+    sendInstruction(instructionsFor(state_.targetCode).codePageRead, page * kCodePageBytes, 0,
+                    false);
+    for (int i = 0; i < kCodePageBytes; ++i)
+        bytes[i] = transfer(0x00, true);
 }
 
 bool Link::SlowDown()
@@ -88,6 +163,7 @@ bool Link::SlowDown()
 void Link::ReleaseLines()
 {
     if (port_) {
+        quickLines_.forgetMosi();
         port_->setDtr(false);
         port_->setRts(true);
         clock_.sleepMs(70);
@@ -99,10 +175,11 @@ void Link::EnterProgrammingMode()
 {
     if (!port_)
         return;
+    quickLines_.forgetMosi();
     port_->setDtr(false);
     port_->setRts(true);
     clock_.sleepMs(100);
-    sendInstruction(instructionsFor(state_.targetCode).enable);
+    sendInstruction(instructionsFor(state_.targetCode).enable, 0, 0, false);
     clock_.sleepMs(70);
 }
 
@@ -111,7 +188,10 @@ bool Link::CheckSignature()
     const Instruction &signature = instructionsFor(state_.targetCode).signature;
     if (signature.length == 0)
         return true;
-    const quint8 reply = sendInstruction(signature);
+    // On the quick path the first answer also tells how late the port reports CTS.
+    const quint8 reply = quick_ && port_ && !quickLines_.settleKnown()
+                             ? probeInstruction(signature, 0, kAtmelManufacturer)
+                             : sendInstruction(signature);
     clock_.sleepMs(70);
     return reply == kAtmelManufacturer;
 }
@@ -160,21 +240,21 @@ void Link::WriteTargetByte(int address, quint8 value)
     case WriteWait::None:
         return;
     case WriteWait::WriteDelay:
-        sendInstruction(target.write, address, value);
+        sendInstruction(target.write, address, value, false);
         DelayMilliseconds(clock_, state_.timing.writeDelayMs);
         return;
     case WriteWait::MegaEepromDelay:
-        sendInstruction(target.write, address, value);
+        sendInstruction(target.write, address, value, false);
         DelayMilliseconds(clock_, state_.timing.megaEepromWriteDelayMs);
         return;
     case WriteWait::PageBuffer: {
         const quint16 page = quint16((unsigned(address) / 2) & 0xFE0);
         if (page != state_.pageBase) {
             // The buffer holds the previous page: commit it before loading another one.
-            sendInstruction(target.pageWrite, state_.pageBase * 2);
+            sendInstruction(target.pageWrite, state_.pageBase * 2, 0, false);
             DelayMilliseconds(clock_, state_.timing.writeDelayMs);
         }
-        sendInstruction(target.write, address, value);
+        sendInstruction(target.write, address, value, false);
         state_.pageBase = page;
         return;
     }
