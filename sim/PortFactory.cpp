@@ -1,5 +1,6 @@
 #include "PortFactory.h"
 
+#include "AdapterLines.h"
 #include "PersistentChip.h"
 #include "SimChip.h"
 #include "SimOptions.h"
@@ -36,6 +37,20 @@ namespace {
     }
 }
 
+// The adapter's options put one between the program and the chip; without them the chip's
+// lines are the port's, as on a serial port on the mainboard.
+std::unique_ptr<SerialLines> behindAdapter(std::unique_ptr<SerialLines> lines,
+                                           const SimOptions &options, Clock &clock)
+{
+    AdapterLines::Model model;
+    model.lineCallNs = options.value("line-call");
+    model.ctsReadNs = options.value("cts-read");
+    model.ctsLagNs = options.value("cts-lag");
+    if (model.lineCallNs == 0 && model.ctsReadNs == 0 && model.ctsLagNs == 0)
+        return lines;
+    return std::make_unique<AdapterLines>(std::move(lines), clock, model);
+}
+
 } // namespace
 
 std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
@@ -59,8 +74,11 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
         throw PortOpenError(str(S::SimOptionRefused).arg(name, refusal, SimOptions::known()));
     auto chip = std::make_unique<SimChip>(*model, clock);
     chip->setSlowOutput(int(options.value("slow-output") / 1000));
+    chip->setReversePhase(options.has("reverse-phase"));
+    if (options.has("byte-write"))
+        chip->setFlashByteWriteUs(int(options.value("byte-write") / 1000));
     if (fields.size() == 1)
-        return chip;
+        return behindAdapter(std::move(chip), options, clock);
 
     const QString &path = fields[1];
     if (path.isEmpty())
@@ -80,5 +98,6 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     default:
         stateFileFailed(loaded, path, chipName, detail);
     }
-    return std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock);
+    return behindAdapter(std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock),
+                         options, clock);
 }

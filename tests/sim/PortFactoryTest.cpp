@@ -111,6 +111,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         {"sim:s52+slow-output=fast", S::SimOptionBadValue, "slow-output=fast"},
         {"sim:s52+slow-output=25", S::SimOptionBadValue, "slow-output=25"}, // no unit
         {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
+        {"sim:s52+reverse-phase=1", S::SimOptionTakesNoValue, "reverse-phase"},
+        {"sim:s52+cts-lag", S::SimOptionNeedsValue, "cts-lag"},
     };
     VirtualClock clock;
     for (const auto &c : refused) {
@@ -118,7 +120,9 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         EXPECT_EQ(openFailure(name, clock),
                   str(S::SimOptionRefused)
                       .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
-                           QStringLiteral("slow-output=<duração>")))
+                           QStringLiteral("slow-output=<duração>, line-call=<duração>, "
+                                          "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
+                                          "byte-write=<duração>")))
             << c.name;
     }
 
