@@ -3,6 +3,7 @@
 #include "ChipErase.h"
 #include "ChipTable.h"
 #include "DeviceAccess.h"
+#include "MemoryReader.h"
 #include "MemoryRun.h"
 #include "files/FileAccess.h"
 #include "link/Link.h"
@@ -11,6 +12,8 @@
 #include "seams/WindowSeam.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -39,6 +42,9 @@ private:
     void writeAndVerify();
     void megaFlash();
     void byteByByte();
+    void codePages();
+    bool pagesReadBack(int verified, bool *wroteBytes);
+    bool writeUntilRight(int i);
     void diferencial();
     // A byte that reads back wrong: one rung slower, then true when it may be tried again.
     bool mayRetry();
@@ -158,6 +164,8 @@ void ProgrammingRun::writeAndVerify()
     }
     if (state_.targetCode == 7)
         megaFlash();
+    else if (link_.codePages())
+        codePages();
     else
         byteByByte();
 }
@@ -189,9 +197,12 @@ void ProgrammingRun::megaFlash()
     window_.setStatusText(0, str(S::Comparing));
     window_.processEvents();
     verifyCount_ = 0;
+    MemoryReader reader(link_);
     for (int i = 0; i < n_; ++i) {
         showByteProgress(window_, i, n_);
-        const quint8 read = link_.ReadTargetByte(i);
+        quint8 read = reader.read(i);
+        if (read != imageByte(i))
+            read = reader.confirm(i, read);
         if (read != imageByte(i))
             return failed(i, read);
         if (state_.mode == kRapida)
@@ -215,6 +226,7 @@ void ProgrammingRun::byteByByte()
             const bool good = read == imageByte(i);
             if (good) {
                 lastWriteOk_ = true;
+                link_.learnCts(i, read);
             } else if (!mayRetry()) {
                 return failed(i, read);
             }
@@ -230,6 +242,107 @@ void ProgrammingRun::byteByByte()
             break;
     }
     endPass();
+}
+
+// The AT89S51/52 flash in page mode (zir only), as the ATmega8 flash is written: a pass of
+// whole pages, then a pass that reads them back after the last write (Rápida: the first bytes
+// only).
+void ProgrammingRun::codePages()
+{
+    window_.setStatusText(0, str(S::Writing));
+    window_.processEvents();
+    for (int start = 0; start < n_; start += Link::kCodePageBytes) {
+        const int end = std::min(n_, start + Link::kCodePageBytes);
+        showByteProgress(window_, end - 1, n_);
+        // Bytes beyond the file go as 0xFF, which leaves the flash as it is.
+        quint8 page[Link::kCodePageBytes];
+        std::fill(std::begin(page), std::end(page), quint8(0xFF));
+        std::copy(image_.begin() + start, image_.begin() + end, page);
+        link_.WriteCodePage(start / Link::kCodePageBytes, page);
+        result_.bytesDone = end;
+        if (state_.cancel) {
+            link_.ReleaseLines();
+            return cancelled();
+        }
+    }
+    window_.setStatusText(0, str(S::Comparing));
+    window_.processEvents();
+    const int verified = state_.mode == kRapida ? std::min(n_, kRapidaVerifies) : n_;
+    bool wroteBytes = false;
+    if (!pagesReadBack(verified, &wroteBytes))
+        return;
+    // Byte writes came after the pass had read other pages: one more pass after the last write.
+    if (wroteBytes && !pagesReadBack(verified, nullptr))
+        return;
+    endPass();
+}
+
+// False when the run has ended failed (or was cancelled). A page that reads back wrong is read
+// again after the port's CTS has been measured again. Given `wroteBytes`, what is still wrong
+// is then written byte by byte, unless a byte holds a 0 where the file has a 1, which only an
+// erase undoes; without it, any byte still wrong fails the run.
+bool ProgrammingRun::pagesReadBack(int verified, bool *wroteBytes)
+{
+    quint8 read[Link::kCodePageBytes];
+    for (int start = 0; start < verified; start += Link::kCodePageBytes) {
+        const int end = std::min(verified, start + Link::kCodePageBytes);
+        const int page = start / Link::kCodePageBytes;
+        showByteProgress(window_, end - 1, n_);
+        const auto firstWrong = [&] {
+            for (int i = start; i < end; ++i) {
+                if (read[i - start] != imageByte(i))
+                    return i;
+            }
+            return -1;
+        };
+        link_.ReadCodePage(page, read);
+        if (firstWrong() >= 0) {
+            link_.recheckCts();
+            link_.ReadCodePage(page, read);
+        }
+        const int wrong = firstWrong();
+        if (wrong >= 0 && !wroteBytes) {
+            failed(wrong, read[wrong - start]);
+            return false;
+        }
+        for (int i = start; i < end; ++i) {
+            const quint8 want = imageByte(i);
+            if ((read[i - start] & want) != want) {
+                failed(i, read[i - start]);
+                return false;
+            }
+        }
+        for (int i = start; i < end; ++i) {
+            if (read[i - start] == imageByte(i))
+                continue;
+            *wroteBytes = true;
+            if (!writeUntilRight(i))
+                return false;
+        }
+        if (state_.cancel) {
+            link_.ReleaseLines();
+            cancelled();
+            return false;
+        }
+    }
+    return true;
+}
+
+// One byte written and read back by the retry rule; false when the run has ended failed.
+bool ProgrammingRun::writeUntilRight(int i)
+{
+    for (;;) {
+        link_.WriteTargetByte(i, imageByte(i));
+        const quint8 read = link_.ReadTargetByte(i);
+        if (read == imageByte(i)) {
+            lastWriteOk_ = true;
+            return true;
+        }
+        if (!mayRetry()) {
+            failed(i, read);
+            return false;
+        }
+    }
 }
 
 void ProgrammingRun::diferencial()
@@ -262,6 +375,7 @@ void ProgrammingRun::diferencial()
 // attempt before this one was good.
 bool ProgrammingRun::mayRetry()
 {
+    link_.recheckCts();
     const bool slower = link_.SlowDown();
     if (!slower && !lastWriteOk_)
         return false;

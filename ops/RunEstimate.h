@@ -1,0 +1,42 @@
+#pragma once
+
+#include "files/ProgramImage.h"
+#include "link/QuickLines.h"
+
+class Link;
+
+// How long an operation will take on the quick path, told before it starts: every
+// instruction's bits by the rules QuickLines follows (from what one call of each kind costs
+// on the port, the half-clock and the measured CTS settle time), and every wait the operation
+// makes (write delays, page writes, programming-mode entry, the erase, the line release).
+// Each pass of an operation is a term of its own.
+class RunEstimate
+{
+public:
+    RunEstimate(const Link &link, const LineCosts &costs);
+
+    // "Apagar", on its own.
+    double erase();
+    // "Gravar" of the image on an erased chip (the erase is an operation of its own), with
+    // the read-back its programming mode makes.
+    double program(const vetorbyte &image);
+    // "Ler" of so many bytes, or "Comparar" of a file that long.
+    double read(int bytes);
+    // The lock and fuse operations: an entry, a few instructions and their write waits.
+    double bits(bool write);
+
+private:
+    void enter();
+    void connect();
+    void release();
+    // The passes.
+    void readPass(int bytes);
+    void megaFlashPasses(const vetorbyte &image);
+    void codePagePasses(const vetorbyte &image);
+    void byteByBytePass(const vetorbyte &image);
+    void diferencialPass(const vetorbyte &image);
+    template <typename Passes> double session(Passes passes);
+
+    const Link &link_;
+    QuickTime time_;
+};
