@@ -1,9 +1,11 @@
 #include "PartCheck.h"
 
 #include "ChipSession.h"
+#include "Narration.h"
 #include "PartNames.h"
 #include "PlanRun.h"
 #include "TerminalWindow.h"
+#include "link/Link.h"
 #include "ops/ConnectionTest.h"
 #include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
@@ -34,6 +36,8 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
         return Success;
     }
     const KnownChip *known = chipBySignature(signature);
+    // Page mode only where the chip has said it is one that has it.
+    session.link.allowCodePages(known && known->codePages);
     if (session.onChip)
         session.onChip(known ? QLatin1String(known->name) : QLatin1String(part.name),
                        signature.hex());
@@ -43,7 +47,8 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
                     : str(S::ZirVerboseChip)
                           .arg(known ? QLatin1String(known->name) : QStringLiteral("?"),
                                signature.hex()))
-            << '\n';
+            << '\n'
+            << settleText(session.link) << '\n';
     if (!part.hasSignature || (known && qstrcmp(known->name, part.name) == 0))
         return Success;
     err << (known ? str(S::ZirPartMismatch).arg(plan.partText, QLatin1String(known->name))

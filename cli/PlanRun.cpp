@@ -165,9 +165,12 @@ int PlanRunner::erase()
     if (plan_.verbose)
         narration_.erasing();
     state_.eraseTag = 0;
+    const Stopwatch watch(s_.clock);
     const int code = s_.finish(ChipErase(s_.link, s_.window));
-    if (code == Success && plan_.verbose)
+    if (code == Success && plan_.verbose) {
         s_.err << s_.window.statusText(0) << '\n';
+        narration_.erased(watch.seconds());
+    }
     // Unlocked now, the chip shows whether it is the one named before anything is written.
     if (code == Success && signatureHidden_)
         return checkPart(plan_, s_, false);
@@ -190,7 +193,7 @@ int PlanRunner::runOperation(size_t index)
                           ? (operation.isByteMemory() ? 1 : capacityOf(operation.memory, state_))
                           : (operation.value ? 1 : int(image.size()));
     if (plan_.verbose)
-        narration_.before(operation, bytes);
+        narration_.before(operation, bytes, &image);
     const Stopwatch watch(s_.clock);
     int code = Success;
     if (!operation.isByteMemory()) {

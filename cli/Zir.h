@@ -15,6 +15,8 @@ struct ZirEnvironment
     bool errIsTerminal = false; // progress is drawn only on a terminal
     Clock *clock = nullptr;     // the bit clock's; null: the monotonic clock
     PortOpener opener;          // null: openPort, as the window opens ports
+    // zir's own quick way over the lines; off, the window's described one (for comparisons).
+    bool quick = true;
 };
 
 // zir, the headless tool: arguments are the command line without the program name.

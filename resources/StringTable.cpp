@@ -368,7 +368,8 @@ constexpr Entry kStrings[] = {
     {S::ZirDryWriteByte, "-n: gravaria 0x%1 em %2"},
     {S::ZirErased, "chip: apagar, cerca de %1 s"},
     {S::ZirVerboseChip, "Chip: %1 (assinatura %2)"},
-    {S::ZirVerboseCallCost, "Porta %1: uma chamada ao driver custa %2 µs"},
+    {S::ZirVerboseCallCost,
+     "Porta %1 (driver %2): uma chamada que muda uma linha custa %3 µs, uma leitura de CTS %4 µs"},
     {S::ZirVerboseBefore, "%1 (%2): %3 %4, cerca de %5 s"},
     {S::ZirVerboseAfter, "%1: %2 em %3 s"},
     {S::ZirOneByte, "1 byte"},
@@ -595,6 +596,11 @@ constexpr Entry kStrings[] = {
     {S::SimOptionNeedsValue, "a opção \"%1\" pede um valor (%1=...)"},
     {S::SimOptionTakesNoValue, "a opção \"%1\" não leva valor"},
     {S::SimOptionBadValue, "valor inválido em \"%1\""},
+    {S::ZirErasedIn, "chip: apagado em %1 s"},
+    {S::ZirVerboseSettle, "CTS: a porta mostra cada bit %1 µs depois da borda de descida do SCK"},
+    {S::ZirVerboseSettleUnknown,
+     "CTS: o chip não tem resposta conhecida; o atraso da porta será medido na primeira "
+     "leitura de volta que der certo"},
 };
 
 constexpr bool inIdOrder()

@@ -342,6 +342,10 @@ enum class S : int {
     SimOptionNeedsValue,
     SimOptionTakesNoValue,
     SimOptionBadValue,
+    // What zir -v says of the port and of each operation's time.
+    ZirErasedIn,
+    ZirVerboseSettle,
+    ZirVerboseSettleUnknown,
     Count_
 };
 
