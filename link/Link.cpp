@@ -112,10 +112,15 @@ void Link::learnCts(int address, quint8 value)
 {
     if (!quick_ || !port_ || quickLines_.settleKnown())
         return;
+    // Asked at the fastest rung, so that a late port shows as late; a chip too slow for that
+    // rung gives no answer in time and keeps the ladder's.
+    int &half = state_.timing.halfClockUs;
+    const int ladderHalf = half;
+    half = kLadder[0];
     probeInstruction(instructionsFor(state_.targetCode).read, address, value);
     // The ladder may have been climbed for a late CTS alone, which the wait now answers.
-    if (quickLines_.settleSeconds() > 0)
-        state_.timing.halfClockUs = kLadder[0];
+    if (quickLines_.settleSeconds() <= 0)
+        half = ladderHalf;
 }
 
 bool Link::codePages() const

@@ -5,8 +5,7 @@
 AdapterLines::AdapterLines(std::unique_ptr<SerialLines> lines, Clock &clock, const Model &model)
     : lines_(std::move(lines)), clock_(clock), model_(model)
 {
-    if (model_.ctsLagNs > 0)
-        history_.push_back({nowNs(), lines_->cts()});
+    history_.push_back({nowNs(), lines_->cts()});
 }
 
 qint64 AdapterLines::nowNs()
@@ -33,11 +32,17 @@ void AdapterLines::pass(qint64 ns)
 
 void AdapterLines::noteCts()
 {
-    if (model_.ctsLagNs <= 0)
-        return;
     const bool level = lines_->cts();
     if (level != history_.back().asserted)
         history_.push_back({nowNs(), level});
+    forget(nowNs() - model_.ctsLagNs);
+}
+
+// What is older than the level in force at `seenNs` can no longer be asked for.
+void AdapterLines::forget(qint64 seenNs)
+{
+    while (history_.size() > 1 && history_[1].sinceNs <= seenNs)
+        history_.pop_front();
 }
 
 void AdapterLines::setDtr(bool asserted)
@@ -57,11 +62,6 @@ void AdapterLines::setRts(bool asserted)
 bool AdapterLines::cts()
 {
     pass(model_.ctsReadNs);
-    if (model_.ctsLagNs <= 0)
-        return lines_->cts();
-    const qint64 seen = nowNs() - model_.ctsLagNs;
-    // What is older than the level in force at `seen` can no longer be asked for.
-    while (history_.size() > 1 && history_[1].sinceNs <= seen)
-        history_.pop_front();
+    forget(nowNs() - model_.ctsLagNs);
     return history_.front().asserted;
 }

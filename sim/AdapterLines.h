@@ -30,12 +30,15 @@ public:
     void flush() override { lines_->flush(); }
 
     SerialLines &inner() { return *lines_; }
+    // An adapter's lag is not fixed: a test changes it in the middle of a run.
+    void setModel(const Model &model) { model_ = model; }
 
 private:
     void pass(qint64 ns);
     qint64 nowNs();
     // What the far side drives may change with any line call; the adapter notes it.
     void noteCts();
+    void forget(qint64 seenNs);
 
     std::unique_ptr<SerialLines> lines_;
     Clock &clock_;
