@@ -1,6 +1,7 @@
 #include "cli/Zir.h"
 #include "resources/StringTable.h"
 #include "sim/VirtualClock.h"
+#include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QRegularExpression>
@@ -70,6 +71,7 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         {"s52", "s52", kUsbAdapter, 300},
         {"atmega8", "m8", "", 2000},
         {"atmega8", "m8", kUsbAdapter, 200},
+        {"s52", "s52", "+line-call=1ms+cts-read=20us+cts-lag=2ms+reverse-phase", 300},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.chip) + c.options);
@@ -80,8 +82,6 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
             SCOPED_TRACE(verb);
             const ZirRun run = z.zir({verb, "-v", "-P", port, "-p", c.part, z.file("in.bin")});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-            if (qEnvironmentVariableIsSet("SHOW"))
-                std::printf("%s\n", qPrintable(run.err));
             // Each "cerca de" line is followed by its "em" line: the erase, then the memory.
             const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
             int pairs = 0;
@@ -99,5 +99,70 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
             EXPECT_EQ(pairs, QLatin1String(verb) == QLatin1String("program") ? 2 : 1)
                 << run.err.toStdString();
         }
+    }
+}
+
+// zir test -v on a USB adapter: the port's driver (none for a simulated port), what each kind
+// of call costs, and how late the port shows CTS, measured from the chip's answer.
+TEST(ZirOnAnAdapter, testVerboseSaysTheCallCostsAndHowLateCtsShows)
+{
+    AdapterZir z;
+    const ZirRun run = z.zir({"test", "-v", "-P", "sim:s52" + QString(kUsbAdapter), "-p", "s52"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QRegularExpression costs(QStringLiteral(
+        "^Porta sim:s52\\S* \\(driver -\\): uma chamada que muda uma linha custa ([0-9,]+) µs, "
+        "uma leitura de CTS ([0-9,]+) µs$"));
+    const QRegularExpression settle(
+        QStringLiteral("^CTS: a porta mostra cada bit ([0-9,]+) µs depois da borda de descida"));
+    const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 2) << run.err.toStdString();
+    const QRegularExpressionMatch cost = costs.match(said[0]);
+    ASSERT_TRUE(cost.hasMatch()) << said[0].toStdString();
+    EXPECT_NEAR(seconds(cost.captured(1)), 1000, 1);
+    EXPECT_NEAR(seconds(cost.captured(2)), 20, 1);
+    const QRegularExpressionMatch late = settle.match(said[1]);
+    ASSERT_TRUE(late.hasMatch()) << said[1].toStdString();
+    // The falling edge's own call (1 ms), then the lag (2 ms), and a little to spare.
+    EXPECT_GE(seconds(late.captured(1)), 3000);
+    EXPECT_LE(seconds(late.captured(1)), 3300);
+}
+
+// Both clock phases, behind the adapter and on a plain port: zir programs and the chip then
+// compares identical.
+TEST(ZirOnAnAdapter, programsAChipOfEitherClockPhase)
+{
+    const struct
+    {
+        const char *chip;
+        const char *part;
+    } chips[] = {{"s52", "s52"}, {"atmega8", "m8"}};
+    for (const auto &c : chips) {
+        for (const QString &options :
+             {QStringLiteral("+reverse-phase"), QString(kUsbAdapter) + "+reverse-phase"}) {
+            SCOPED_TRACE(std::string(c.chip) + options.toStdString());
+            AdapterZir z;
+            writeTestFile(z.file("in.bin"), randomBytes(300, 13));
+            const QString port = z.port(c.chip, qPrintable(options));
+            for (const char *verb : {"program", "compare"}) {
+                const ZirRun run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
+                EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
+            }
+        }
+    }
+}
+
+// The AT89S52 goes a page at a time once its signature has named it, and only on zir's own
+// path.
+TEST(ZirOnAnAdapter, writesPagesOnceTheSignatureNamesAnAt89s52)
+{
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick" : "described");
+        ZirBench b(ChipModel::AT89S52);
+        b.environment.quick = quick;
+        writeTestFile(b.file("in.bin"), randomBytes(600, 17));
+        const ZirResult run = b.zir({"program", "-P", "sim", "-p", "s52", b.file("in.bin")});
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(b.chip.decoded(ChipOp::WriteCodePage), quick ? 3 : 0);
+        EXPECT_EQ(b.chip.decoded(ChipOp::WriteFlash), quick ? 0 : 600);
     }
 }
