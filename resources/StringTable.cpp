@@ -266,7 +266,8 @@ constexpr Entry kStrings[] = {
      "Lê ou grava os fuse bits: write LOW HIGH no ATmega8, write BYTE no AT89S8253;\n"
      "      cada byte como E1, 0xE1 ou 0b11100001."},
     {S::ZirHelpPorts,
-     "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
+     "Lista as portas seriais presentes (descrição, fabricante, ids USB, driver),\n"
+     "      sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
     {S::ZirNeedsChip,
      "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51 ou atmega8)."},
