@@ -220,3 +220,19 @@ TEST(LinkAgainstChips, measuresALateCtsAtConnectAndReadsRightAtTheFastestRung)
         EXPECT_EQ(host.state.timing.halfClockUs, 5);
     }
 }
+
+// Counted from the start of each edge call, the half-clock still gives the chip SCK phases no
+// shorter than itself: a chip that garbles every bit of a shorter phase reads and writes right.
+TEST(LinkAgainstChips, theQuickPathKeepsEverySckPhaseAHalfClockLong)
+{
+    QuickHost host(ChipModel::ATmega8, 6, {});
+    host.state.timing.megaEepromWriteDelayMs = 12;
+    host.chip->setBitErrors(5, 1);
+    host.link.EnterProgrammingMode();
+    ASSERT_TRUE(host.link.ConnectTarget());
+    for (int address = 0; address < 16; ++address)
+        host.link.WriteTargetByte(address, pattern(address));
+    for (int address = 0; address < 16; ++address)
+        EXPECT_EQ(host.link.ReadTargetByte(address), pattern(address)) << address;
+    EXPECT_EQ(host.state.timing.halfClockUs, 5);
+}
