@@ -134,10 +134,9 @@ void Link::WriteCodePage(int page, const quint8 *bytes)
     sendInstruction(target.codePageWrite, page * kCodePageBytes, 0, false);
     // The chip writes each byte on its own, in the byte write time.
     const qint64 gap = quickLines_.countsOf(state_.timing.writeDelayMs / 1000.0);
-    qint64 previous = 0;
+    qint64 start = 0;
     for (int i = 0; i < kCodePageBytes; ++i) {
-        const qint64 start = i == 0 ? clock_.counter() : quickLines_.waitUntil(previous + gap);
-        previous = start;
+        start = quickLines_.waitUntil(i == 0 ? 0 : start + gap);
         transfer(bytes[i], false);
     }
     DelayMilliseconds(clock_, state_.timing.writeDelayMs);
