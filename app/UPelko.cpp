@@ -416,7 +416,7 @@ void TForm1::BitBtn9Click()
 
 void TForm1::BitBtn11Click()
 {
-    runDeviceOperation([this] { TestConnection(link_, *this); });
+    runDeviceOperation([this] { TestConnectionExplained(link_, *this); });
 }
 
 // ---- lock and fuse bits -------------------------------------------------------------

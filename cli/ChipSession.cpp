@@ -1,5 +1,6 @@
 #include "ChipSession.h"
 
+#include "ChipFinder.h"
 #include "Interrupts.h"
 #include "Narration.h"
 #include "PartCheck.h"
@@ -49,15 +50,20 @@ bool ChipSession::open(TerminalWindow::Options options)
     try {
         *lines = opener ? opener(invocation_.port) : openPort(invocation_.port, clock_);
     } catch (const PortOpenError &e) {
-        call_.err << "zir: " << e.cause() << '\n';
+        failure(e.cause(), "zir: " + e.cause());
         return false;
     }
     if (!*lines) {
-        call_.err << "zir: " << str(S::PortOtherError).arg(invocation_.port, QString()) << '\n';
+        const QString cause = str(S::PortOtherError).arg(invocation_.port, QString());
+        failure(cause, "zir: " + cause);
         return false;
     }
-    applyChipValues(*invocation_.chip, state_);
-    state_.targetCode = memoryTargetCode(state_.targetCode, invocation_.eeprom);
+    // With -p auto still unresolved there is no chip yet: the probe chooses its own
+    // instructions.
+    if (invocation_.chip) {
+        applyChipValues(*invocation_.chip, state_);
+        state_.targetCode = memoryTargetCode(state_.targetCode, invocation_.eeprom);
+    }
     state_.mode = quint8(invocation_.mode);
     options.progress = call_.environment.errIsTerminal && !invocation_.quiet;
     options.force = invocation_.force;
@@ -139,8 +145,37 @@ void ChipSession::narrated(int bytes)
 
 PlanSession ChipSession::planSession()
 {
-    return {*link_,    *window_,  clock_,
-            call_.out, call_.err, [this](const OpResult &result) { return finish(result); }};
+    return {*link_,
+            *window_,
+            clock_,
+            call_.out,
+            call_.err,
+            [this](const OpResult &result) { return finish(result); },
+            [this](const QString &cause, const QString &line) { failure(cause, line); },
+            [this](const QString &text) { advise(text); }};
+}
+
+void ChipSession::reportTo(std::function<void(const QString &)> cause,
+                           std::function<void(const QString &)> advice)
+{
+    causeTo_ = std::move(cause);
+    adviceTo_ = std::move(advice);
+}
+
+void ChipSession::failure(const QString &cause, const QString &line)
+{
+    if (causeTo_)
+        causeTo_(cause.simplified());
+    else
+        call_.err << (line.isEmpty() ? cause : line) << '\n';
+}
+
+void ChipSession::advise(const QString &text)
+{
+    if (adviceTo_)
+        adviceTo_(text);
+    else
+        call_.err << text << '\n';
 }
 
 namespace {
@@ -168,9 +203,16 @@ int ChipSession::finish(const OpResult &result)
     if (result.end == OpEnd::Failed)
         return ContentsWrong;
     if (!window_->statusText(0).isEmpty())
-        call_.err << window_->statusText(0) << '\n';
-    if (result.end == OpEnd::NoAnswer && invocation_.chip)
-        call_.err << str(S::ZirNoAnswerHint).arg(chipName(*invocation_.chip)) << '\n';
+        failure(window_->statusText(0));
+    if (result.end == OpEnd::NoAnswer) {
+        // What the wire read is advice: in a production run it is said once per port.
+        QString said;
+        QTextStream text(&said);
+        explainNoAnswer(*this, invocation_, text);
+        text.flush();
+        if (!said.isEmpty())
+            advise(said.chopped(1));
+    }
     return Failed;
 }
 
@@ -195,7 +237,9 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
     QString problem =
         parsePlan(QLatin1String(call.name), call.words, optionSet, call.argumentCount,
                   QLatin1String(call.synopsis), call.environment.portVariable, invocation);
-    if (problem.isEmpty() && check)
+    // With -p auto, what the call asks is checked against the chip once it is found.
+    const bool findsPart = invocation.autoPart && !(optionSet & FindsChipItself);
+    if (problem.isEmpty() && check && !findsPart)
         problem = check(invocation);
     if (!problem.isEmpty()) {
         call.err << problem << '\n';
@@ -205,7 +249,16 @@ int runOnChip(const VerbCall &call, unsigned optionSet,
     ChipSession session(call, invocation);
     int code = Failed;
     try {
-        code = body(invocation, session);
+        code = findsPart ? findPart(call, invocation) : int(Success);
+        if (code == Success && findsPart && check) {
+            problem = check(invocation);
+            if (!problem.isEmpty()) {
+                call.err << problem << '\n';
+                code = UsageError;
+            }
+        }
+        if (code == Success)
+            code = body(invocation, session);
     } catch (const std::exception &e) {
         session.releaseLines();
         // A signal is the cause of whatever it interrupted (an output pipe that would not

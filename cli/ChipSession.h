@@ -70,6 +70,15 @@ public:
     // After an error thrown out of an operation: the lines left idle, as far as the port lets.
     void releaseLines();
 
+    // A production run keeps a failed chip's cause for its table, log and JSON, and the advice
+    // apart, to say once; without these both go to standard error with the rest.
+    void reportTo(std::function<void(const QString &cause)> cause,
+                  std::function<void(const QString &advice)> advice);
+    // What made the chip fail, in one line; said as `line` when that is given.
+    void failure(const QString &cause, const QString &line = QString());
+    // What to check after a failure.
+    void advise(const QString &text);
+
     Link &link() { return *link_; }
     TerminalWindow &window() { return *window_; }
     ProgrammingState &state() { return state_; }
@@ -88,6 +97,7 @@ private:
     qint64 narratedFrom_ = 0;
     bool signatureHidden_ = false;
     bool erased_ = false;
+    std::function<void(const QString &)> causeTo_, adviceTo_;
 };
 
 // Parses, then runs the body, which opens the port, with a signal guard around it. Errors

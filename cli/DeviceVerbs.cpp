@@ -1,5 +1,6 @@
 #include "DeviceVerbs.h"
 
+#include "ChipFinder.h"
 #include "ChipSession.h"
 #include "Narration.h"
 #include "PartNames.h"
@@ -38,16 +39,24 @@ Operation verbOperation(const Invocation &invocation, Operation::Kind kind)
     return operation;
 }
 
-// Loads and checks the verb's file as "Gravar" and "Comparar" do, before the chip is
-// touched: false after saying why there is nothing to put against it.
-bool loadVerbImage(const Invocation &invocation, ChipSession &session, S empty, vetorbyte &image)
+// The verb's file, read once before the port is opened.
+struct VerbInput
 {
-    const ImageLoad load =
-        loadImageForRun(invocation.arguments[0], image, session.window(), invocation.format);
-    if (!hasDataForRun(load, session.window(), empty) ||
-        !fitsSelectedMemory(load.length, session.state(), session.window()))
+    ImageLoad load;
+    vetorbyte image;
+};
+
+// Checks the verb's file as "Gravar" and "Comparar" do, before the chip is touched: false
+// after saying why there is nothing to put against it.
+bool acceptVerbImage(VerbInput &input, ChipSession &session, S empty, vetorbyte &image)
+{
+    if (input.load.end == ImageLoad::End::TooLarge)
+        showTooLargeBox(session.window());
+    if (!hasDataForRun(input.load, session.window(), empty) ||
+        !fitsSelectedMemory(input.load.length, session.state(), session.window()))
         return false;
-    image.resize(size_t(load.length));
+    image.swap(input.image);
+    image.resize(size_t(input.load.length));
     return true;
 }
 
@@ -67,30 +76,30 @@ QString inputFileProblem(const VerbCall &call, const Invocation &invocation)
     return str(S::ZirNoSuchFile).arg(verb, file);
 }
 
-// A script cannot answer the window's question about a binary name holding HEX text: it is
-// a usage error until --format says which.
-QString formatProblem(const VerbCall &call, const Invocation &invocation)
-{
-    const QString &file = invocation.arguments.value(0);
-    if (!binaryNameHoldsHex(file, invocation.format))
-        return QString();
-    return str(S::ZirBinaryNameHexContent).arg(QLatin1String(call.name), file);
-}
-
-// Runs the body unless the file it reads is missing (exit 1, a file error, before the port)
-// or its format is in doubt (exit 2).
+// Reads the verb's file, then runs the body, unless the file is missing (exit 1, a file
+// error) or its format is in doubt (exit 2): a script cannot answer the window's question
+// about a binary name holding HEX text, so it is a usage error until --format says which.
+// Either way the port stays closed.
 int withInputFile(const VerbCall &call, unsigned optionSet,
-                  const std::function<int(const Invocation &, ChipSession &)> &body)
+                  const std::function<int(const Invocation &, ChipSession &, VerbInput &)> &body)
 {
     const auto run = [&](const Invocation &invocation, ChipSession &session) {
         const QString problem = inputFileProblem(call, invocation);
-        if (problem.isEmpty())
-            return body(invocation, session);
-        call.err << problem << '\n';
-        return int(Failed);
+        if (!problem.isEmpty()) {
+            call.err << problem << '\n';
+            return int(Failed);
+        }
+        const QString &file = invocation.arguments[0];
+        VerbInput input;
+        input.load =
+            loadProgramFile(ImageSource::argument(file), invocation.format, input.image, {});
+        if (input.load.end == ImageLoad::End::Declined) {
+            call.err << str(S::ZirBinaryNameHexContent).arg(QLatin1String(call.name), file) << '\n';
+            return int(UsageError);
+        }
+        return body(invocation, session, input);
     };
-    return runOnChip(call, optionSet | FormatOption, run,
-                     [&](const Invocation &invocation) { return formatProblem(call, invocation); });
+    return runOnChip(call, optionSet | FormatOption, run);
 }
 
 QString portField(const QString &text)
@@ -102,9 +111,12 @@ QString portField(const QString &text)
 
 int testVerb(const VerbCall &call)
 {
-    return runOnChip(call, 0, [&](const Invocation &invocation, ChipSession &session) {
+    const unsigned options = FindsChipItself; // without -p it looks for the chip
+    return runOnChip(call, options, [&](const Invocation &invocation, ChipSession &session) {
         if (const int code = session.start({}, ChipCheck::None))
             return code;
+        if (invocation.autoPart)
+            return findChipForTest(session, invocation.verbose, call.out, call.err);
         SignatureBytes signature;
         const int code =
             session.finish(TestConnection(session.link(), session.window(), &signature));
@@ -176,11 +188,11 @@ int programVerb(const VerbCall &call)
 {
     return withInputFile(
         call, MemoryOption | ModeOption | OverrideOption,
-        [&](const Invocation &invocation, ChipSession &session) {
+        [&](const Invocation &invocation, ChipSession &session, VerbInput &input) {
             if (!session.open())
                 return int(Failed);
             vetorbyte image;
-            if (!loadVerbImage(invocation, session, S::NothingToProgram, image))
+            if (!acceptVerbImage(input, session, S::NothingToProgram, image))
                 return session.finish({});
             const bool erases =
                 !invocation.eeprom &&
@@ -198,8 +210,11 @@ int programVerb(const VerbCall &call)
             }
             session.narrate(verbOperation(invocation, Operation::Kind::Write), int(image.size()),
                             &image);
+            WriteOptions write;
+            write.eraseFirst = false;
+            write.finalPass = true; // zir reads the whole result back after the last write
             const OpResult result =
-                ProgramLoadedImage(session.link(), session.window(), image, false);
+                ProgramLoadedImage(session.link(), session.window(), image, write);
             const int code = session.finish(result);
             if (code == Success) {
                 session.narrated(result.bytesDone);
@@ -249,11 +264,11 @@ int compareVerb(const VerbCall &call)
 {
     return withInputFile(
         call, MemoryOption | OverrideOption,
-        [&](const Invocation &invocation, ChipSession &session) {
+        [&](const Invocation &invocation, ChipSession &session, VerbInput &input) {
             if (!session.open())
                 return int(Failed);
             vetorbyte image;
-            if (!loadVerbImage(invocation, session, S::NothingToCompare, image))
+            if (!acceptVerbImage(input, session, S::NothingToCompare, image))
                 return session.finish({});
             if (const int code = session.checkChip(ChipCheck::Signature))
                 return code;

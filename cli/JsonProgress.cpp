@@ -14,28 +14,31 @@ JsonProgress::JsonProgress(Writer write, Clock nowMs)
 {
 }
 
-void JsonProgress::progress(const QString &port, const QString &op, qint64 done, qint64 total)
+void JsonProgress::progress(const QString &port, int round, const QString &op, qint64 done,
+                            qint64 total)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const qint64 now = nowMs_();
-    const auto last = lastMs_.constFind(port);
-    if (done < total && last != lastMs_.constEnd() && now - *last < kIntervalMs)
+    const auto last = last_.constFind(port);
+    if (last != last_.constEnd() && last->op == op &&
+        ((last->done == done && last->total == total) ||
+         (done < total && now - last->ms < kIntervalMs)))
         return;
-    lastMs_.insert(port, now);
-    const QJsonObject line{{QStringLiteral("port"), port},
-                           {QStringLiteral("op"), op},
-                           {QStringLiteral("done"), done},
-                           {QStringLiteral("total"), total}};
+    last_.insert(port, {now, op, done, total});
+    const QJsonObject line{{QStringLiteral("schema"), kSchema}, {QStringLiteral("port"), port},
+                           {QStringLiteral("round"), round},    {QStringLiteral("op"), op},
+                           {QStringLiteral("done"), done},      {QStringLiteral("total"), total}};
     emitLine(QJsonDocument(line).toJson(QJsonDocument::Compact));
 }
 
-void JsonProgress::finished(const QString &port, const QString &result, int exitCode, qint64 bytes,
+void JsonProgress::finished(const QString &port, int round, const QString &op,
+                            const QString &result, int exitCode, qint64 bytes,
                             const QString &serial)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    QJsonObject line{{QStringLiteral("port"), port},
-                     {QStringLiteral("result"), result},
-                     {QStringLiteral("exit"), exitCode},
+    QJsonObject line{{QStringLiteral("schema"), kSchema}, {QStringLiteral("port"), port},
+                     {QStringLiteral("round"), round},    {QStringLiteral("op"), op},
+                     {QStringLiteral("result"), result},  {QStringLiteral("exit"), exitCode},
                      {QStringLiteral("bytes"), bytes}};
     if (!serial.isEmpty())
         line.insert(QStringLiteral("serial"), serial);

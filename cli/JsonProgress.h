@@ -7,7 +7,9 @@
 #include <mutex>
 
 // --progress json: one JSON object per line for a wrapper to read, from every port's thread.
-// Progress of a port is written at most ten times a second, and always when it completes.
+// Every object says its schema, port, round and operation ("connect", "erase", "flash:w",
+// "serial"...). Progress of a port is written at most ten times a second, and always when an
+// operation starts, completes or has no count; a line the same as the last is not repeated.
 class JsonProgress
 {
 public:
@@ -16,10 +18,14 @@ public:
 
     JsonProgress(Writer write, Clock nowMs);
 
-    void progress(const QString &port, const QString &op, qint64 done, qint64 total);
-    // The port's last line: its result text and exit code.
-    void finished(const QString &port, const QString &result, int exitCode, qint64 bytes,
-                  const QString &serial);
+    // The version of the objects' fields, for a wrapper to check.
+    static constexpr int kSchema = 1;
+
+    // total is the operation's own count, 0 when it has none.
+    void progress(const QString &port, int round, const QString &op, qint64 done, qint64 total);
+    // The chip's last line: the operation it ended in, its result text and exit code.
+    void finished(const QString &port, int round, const QString &op, const QString &result,
+                  int exitCode, qint64 bytes, const QString &serial);
 
     // Whether every line so far reached its reader.
     bool ok() const { return ok_; }
@@ -30,6 +36,12 @@ private:
     Writer write_;
     Clock nowMs_;
     std::mutex mutex_;
-    QHash<QString, qint64> lastMs_;
+    struct Shown
+    {
+        qint64 ms;
+        QString op;
+        qint64 done, total;
+    };
+    QHash<QString, Shown> last_; // per port
     bool ok_ = true;
 };

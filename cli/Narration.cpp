@@ -55,7 +55,8 @@ QString settleText(const Link &link)
                                : str(S::ZirVerboseSettleUnknown);
 }
 
-void Narration::before(const Operation &operation, int bytes, const vetorbyte *image) const
+void Narration::before(const Operation &operation, int bytes, const vetorbyte *image,
+                       const PlacedBytes &placed) const
 {
     const ProgrammingState &state = link_.state();
     const S kind = operation.kind == Operation::Kind::Write  ? S::ZirKindWrite
@@ -66,7 +67,7 @@ void Narration::before(const Operation &operation, int bytes, const vetorbyte *i
                                                                      : state.flashCapacity;
     err_ << str(S::ZirVerboseBefore)
                 .arg(memoryName(operation.memory), byteCount(size), str(kind), byteCount(bytes),
-                     Stopwatch::secondsText(estimateSeconds(operation, bytes, image)))
+                     Stopwatch::secondsText(estimateSeconds(operation, bytes, image, placed)))
          << '\n';
 }
 
@@ -89,13 +90,13 @@ void Narration::erased(double seconds) const
     err_ << str(S::ZirErasedIn).arg(Stopwatch::secondsText(seconds)) << '\n';
 }
 
-double Narration::estimateSeconds(const Operation &operation, int bytes,
-                                  const vetorbyte *image) const
+double Narration::estimateSeconds(const Operation &operation, int bytes, const vetorbyte *image,
+                                  const PlacedBytes &placed) const
 {
     RunEstimate estimate(link_, costs_);
     if (operation.isByteMemory())
         return estimate.bits(operation.isWrite());
     if (!operation.isWrite())
         return estimate.read(bytes);
-    return estimate.program(image ? *image : vetorbyte(size_t(bytes), 0xFF));
+    return estimate.program(image ? *image : vetorbyte(size_t(bytes), 0xFF), placed);
 }

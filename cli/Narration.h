@@ -2,6 +2,7 @@
 
 #include "files/ProgramImage.h"
 #include "link/QuickLines.h"
+#include "ops/ProgramAndVerify.h"
 
 #include <QString>
 
@@ -23,14 +24,17 @@ public:
 
     // Times a few calls of each kind on the port just opened; the estimates are made of them.
     void measureCallCost(const QString &port);
-    // `image`: what a write will put on the chip, whose bits decide how many calls it takes.
-    void before(const Operation &operation, int bytes, const vetorbyte *image = nullptr) const;
+    // `image` and `placed`: what a write will put on the chip, whose bits decide how many
+    // calls it takes.
+    void before(const Operation &operation, int bytes, const vetorbyte *image = nullptr,
+                const PlacedBytes &placed = {}) const;
     void after(const Operation &operation, int bytes, double seconds) const;
     void erasing() const;
     void erased(double seconds) const;
 
 private:
-    double estimateSeconds(const Operation &operation, int bytes, const vetorbyte *image) const;
+    double estimateSeconds(const Operation &operation, int bytes, const vetorbyte *image,
+                           const PlacedBytes &placed) const;
 
     Link &link_;
     Clock &clock_;

@@ -51,13 +51,15 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
             << settleText(session.link) << '\n';
     if (!part.hasSignature || (known && qstrcmp(known->name, part.name) == 0))
         return Success;
-    err << (known ? str(S::ZirPartMismatch).arg(plan.partText, QLatin1String(known->name))
-                  : str(S::ZirPartMismatchUnknown).arg(plan.partText, signature.hex()))
-        << '\n';
+    const QString mismatch =
+        known ? str(S::ZirPartMismatch).arg(plan.partText, QLatin1String(known->name))
+              : str(S::ZirPartMismatchUnknown).arg(plan.partText, signature.hex());
     if (!plan.overrideSignature) {
-        err << str(S::ZirPartForceHint) << '\n';
+        session.failure(mismatch, QString());
+        session.advise(str(S::ZirPartForceHint));
         return Failed;
     }
+    err << mismatch << '\n';
     err << str(S::ZirPartForced) << '\n';
     return Success;
 }

@@ -42,5 +42,6 @@ QString partNamesText()
                 text += (text.isEmpty() ? "" : " ") + QLatin1String(known);
         }
     }
-    return text;
+    // Not a part: the chip on the port, found by its answer.
+    return text + QLatin1String(" auto");
 }

@@ -19,5 +19,5 @@ struct Part
 // nullptr when no part has that name.
 const Part *partByName(const QString &name);
 const ChipRow &chipRowOf(const Part &part);
-// Every name of every part, in table order: for the help and the shell completion.
+// Every name of every part, in table order, and "auto": for the help and the shell completion.
 QString partNamesText();

@@ -59,6 +59,10 @@ constexpr OptionEntry kOptions[] = {
 // The "Gravação" modes by their command-line names, in mode order.
 constexpr const char *kModeNames[] = {"normal", "diferencial", "rapida"};
 
+constexpr const char *kAutoPart = "auto";
+
+QString checkPartFits(const QString &label, Plan &plan);
+
 const OptionEntry *findOption(const QString &name)
 {
     for (const OptionEntry &entry : kOptions) {
@@ -131,7 +135,7 @@ QString readWords(const QString &label, const QStringList &words, unsigned optio
     return QString();
 }
 
-QString checkPlan(const QString &label, const Words &read, int argumentCount,
+QString checkPlan(const QString &label, const Words &read, unsigned optionSet, int argumentCount,
                   const QString &synopsis, const QString &portVariable, Plan &plan)
 {
     plan.quiet = read.has(OptionId::Quiet);
@@ -145,7 +149,10 @@ QString checkPlan(const QString &label, const Words &read, int argumentCount,
     plan.port = read.has(OptionId::Port) ? read.value(OptionId::Port) : portVariable;
 
     plan.partText = read.value(OptionId::Chip);
-    if (!plan.partText.isEmpty()) {
+    plan.operationTexts = read.operations;
+    plan.autoPart = plan.partText.compare(QLatin1String(kAutoPart), Qt::CaseInsensitive) == 0 ||
+                    (plan.partText.isEmpty() && (optionSet & FindsChipItself));
+    if (!plan.partText.isEmpty() && !plan.autoPart) {
         plan.part = partByName(plan.partText);
         if (!plan.part)
             return str(S::ZirUnknownChip).arg(label, plan.partText);
@@ -174,16 +181,22 @@ QString checkPlan(const QString &label, const Words &read, int argumentCount,
 
     if (plan.port.isEmpty())
         return str(S::ZirNeedsPort).arg(label);
-    if (!plan.part)
+    if (!plan.part && !plan.autoPart)
         return str(S::ZirNeedsChip).arg(label);
     if (argumentCount >= 0 && plan.arguments.size() != argumentCount)
         return str(S::ZirWrongArguments).arg(label, label + QLatin1Char(' ') + synopsis);
+    return plan.autoPart ? QString() : checkPartFits(label, plan);
+}
+
+// What the call asks of the part: a memory, a mode and operations it has.
+QString checkPartFits(const QString &label, Plan &plan)
+{
     const ChipRow &row = *plan.chip;
     if (plan.eeprom && row.eepromCode == 0)
         return str(S::ZirNoEeprom).arg(label, chipName(row));
     if (plan.mode == 1 && !row.controls.diferencial)
         return str(S::ZirNoDiferencial).arg(label, chipName(row));
-    for (const QString &text : read.operations) {
+    for (const QString &text : plan.operationTexts) {
         Operation operation;
         const QString problem = parseOperation(text, *plan.part, plan.force, operation);
         if (!problem.isEmpty())
@@ -204,6 +217,29 @@ QString parsePlan(const QString &label, const QStringList &words, unsigned optio
     if (problem.isEmpty() && (optionSet & ListOptions) && !plan.arguments.isEmpty())
         problem = str(S::ZirUnexpectedArgument).arg(plan.arguments.first());
     if (problem.isEmpty())
-        problem = checkPlan(label, read, argumentCount, synopsis, portVariable, plan);
+        problem = checkPlan(label, read, optionSet, argumentCount, synopsis, portVariable, plan);
     return said(problem);
+}
+
+QString setFoundPart(const QString &label, const Part &part, Plan &plan)
+{
+    plan.part = &part;
+    plan.chip = &chipRowOf(part);
+    plan.partText = str(S::ZirAutoPartText).arg(QLatin1String(part.name));
+    return said(checkPartFits(label, plan));
+}
+
+QStringList planArguments(const QStringList &words)
+{
+    QStringList arguments;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString &word = words[i];
+        if (word == QLatin1String("--"))
+            return arguments + words.mid(i + 1);
+        if (word == QLatin1String("-") || !word.startsWith(QLatin1Char('-')))
+            arguments << word;
+        else if (const OptionEntry *entry = findOption(word); entry && entry->takesValue)
+            ++i; // a value glued on (-pm8, --port=x) is part of the word
+    }
+    return arguments;
 }

@@ -18,7 +18,8 @@ enum OptionSet : unsigned {
     ForceOption = 4,
     ListOptions = 8, // -U, -e, -D, -n, -V, -c: an operation list's
     FormatOption = 16,
-    OverrideOption = 32, // -F: every call that checks the chip's signature against -p
+    OverrideOption = 32,  // -F: every call that checks the chip's signature against -p
+    FindsChipItself = 64, // -p may be left out: the call looks for the chip itself
 };
 
 // A command line read and checked, before any port is opened: what a run will do.
@@ -26,7 +27,9 @@ struct Plan
 {
     QString port;
     const Part *part = nullptr;
-    QString partText; // as the user typed it, for the messages
+    QString partText;      // as the user typed it, for the messages
+    bool autoPart = false; // -p auto (or no -p where the call finds the chip itself): the part
+                           // and the checks against it wait for the chip found on the port
     const ChipRow *chip = nullptr;
     bool eeprom = false;
     int mode = 0;
@@ -40,7 +43,8 @@ struct Plan
     bool noAutoErase = false;       // -D
     QString programmer;             // -c, taken and ignored
     std::vector<Operation> operations;
-    QStringList arguments; // a verb's words that are not options
+    QStringList operationTexts; // the -U values as given
+    QStringList arguments;      // a verb's words that are not options
 };
 
 // Reads a verb's words (label: the verb) or an operation list's (label empty) into the plan;
@@ -48,3 +52,11 @@ struct Plan
 QString parsePlan(const QString &label, const QStringList &words, unsigned optionSet,
                   int argumentCount, const QString &synopsis, const QString &portVariable,
                   Plan &plan);
+
+// -p auto: the part found on the port, and the checks that waited for it; returns the usage
+// error, or an empty text.
+QString setFoundPart(const QString &label, const Part &part, Plan &plan);
+
+// The words of a call that are neither options nor their values, as parsePlan sorts them;
+// words it does not know count as options without a value.
+QStringList planArguments(const QStringList &words);

@@ -51,21 +51,20 @@ std::optional<FileFormat> givenFormat(const Operation &operation)
     return std::nullopt;
 }
 
-// An input file goes by its format letter, else by its name and content; a stored-nothing
-// HEX file loads as empty, as "Gravar" refuses it.
-vetorbyte loadFile(const Operation &operation)
+// An input file goes by its format letter, else by its name and content (Declined: a binary
+// name holding HEX text, which a script cannot be asked about); a stored-nothing HEX file
+// loads as empty, as "Gravar" refuses it.
+ImageLoad loadFile(const Operation &operation, vetorbyte &image)
 {
-    const QByteArray content = readWholeFile(operation.file, kMaxReadableSize);
-    const FileFormat format =
-        chooseInputFormat(operation.file, givenFormat(operation), content) == InputFormat::Hex
-            ? FileFormat::Hex
-            : FileFormat::Binary;
-    vetorbyte image;
-    const ImageLoad load = imageFromContent(content, format, image);
+    const ImageLoad load =
+        loadProgramFile(ImageSource::argument(operation.file), givenFormat(operation), image, {});
+    if (load.end == ImageLoad::End::TooLarge)
+        throwFileTooLarge(operation.file, kMaxReadableSize);
     if (!load.storesData)
-        return {};
-    image.resize(size_t(load.length));
-    return image;
+        image.clear();
+    else
+        image.resize(size_t(load.length));
+    return load;
 }
 
 int capacityOf(Memory memory, const ProgrammingState &state)
@@ -89,13 +88,18 @@ private:
     bool eraseWanted() const;
     int erase();
     int runOperation(size_t index);
-    int writeMemory(const Operation &operation, const vetorbyte &image);
+    int checkSerialFits();
+    int writeSerialAlone();
+    int writeMemory(const Operation &operation, const vetorbyte &image,
+                    const PlacedBytes &placed = {});
     int readMemory(const Operation &operation);
     int verifyMemory(const Operation &operation, const vetorbyte &image);
     int writeByte(const Operation &operation, quint8 value);
     int readByte(const Operation &operation, quint8 &value);
     int verifyByte(const Operation &operation, quint8 expected);
+    int differences(const OpResult &result, bool flash);
     void select(Memory memory);
+    void step(const QString &name);
 
     const Plan &plan_;
     const PlanInputs &inputs_;
@@ -113,6 +117,8 @@ int PlanRunner::run()
             s_.err << str(S::ZirProgrammerIgnored).arg(plan_.programmer) << '\n';
     }
     if (const int code = checkPart(plan_, s_, eraseWanted(), &signatureHidden_))
+        return code;
+    if (const int code = checkSerialFits())
         return code;
     const auto firstWrite = std::find_if(plan_.operations.begin(), plan_.operations.end(),
                                          [](const Operation &o) { return o.isWrite(); });
@@ -133,14 +139,15 @@ int PlanRunner::run()
             if (const int code = erase())
                 return code;
         }
-        if (s_.onOperation)
-            s_.onOperation(operationName(plan_.operations[i]));
+        step(operationName(plan_.operations[i]));
         if (const int code = runOperation(i))
             return code;
     }
-    if (!erased)
-        return erase();
-    return Success;
+    if (!erased) {
+        if (const int code = erase())
+            return code;
+    }
+    return writeSerialAlone();
 }
 
 bool PlanRunner::eraseWanted() const
@@ -158,6 +165,7 @@ bool PlanRunner::eraseWanted() const
 
 int PlanRunner::erase()
 {
+    step(QStringLiteral("erase"));
     if (plan_.dryRun) {
         s_.err << str(S::ZirDryErase) << '\n';
         return Success;
@@ -177,6 +185,55 @@ int PlanRunner::erase()
     return code;
 }
 
+// Each step's progress counts its own bytes, from none.
+void PlanRunner::step(const QString &name)
+{
+    s_.window.startStep();
+    if (s_.onOperation)
+        s_.onOperation(name);
+}
+
+// A serial number that no erase of this run makes room for must fit what the chip holds,
+// before anything is written: such flash bits only go from 1 to 0.
+int PlanRunner::checkSerialFits()
+{
+    const std::optional<PlanInputs::Serial> &serial = inputs_.serial;
+    if (!serial || serial->bytes.bytes.empty() || eraseWanted())
+        return Success;
+    select(serial->memory);
+    const OpResult result = CheckWritableWithoutErase(s_.link, s_.window, serial->bytes);
+    if (result.end != OpEnd::Failed)
+        return s_.finish(result);
+    s_.window.clearProgress();
+    const ByteMismatch &at = result.mismatches.front();
+    s_.failure(str(S::ZirSerialNeedsErase)
+                   .arg(hexAddress(at.address), hexByte(at.actual), hexByte(at.expected),
+                        memoryName(serial->memory)),
+               QString());
+    return ContentsWrong;
+}
+
+// The serial number where the list writes no file to its memory: its own bytes only.
+int PlanRunner::writeSerialAlone()
+{
+    const std::optional<PlanInputs::Serial> &serial = inputs_.serial;
+    if (!serial || serial->afterOperation >= 0 || serial->bytes.bytes.empty())
+        return Success;
+    Operation write;
+    write.memory = serial->memory;
+    step(QStringLiteral("serial"));
+    select(serial->memory);
+    const int bytes = int(serial->bytes.bytes.size());
+    const vetorbyte noImage;
+    if (plan_.verbose)
+        narration_.before(write, bytes, &noImage, serial->bytes);
+    const Stopwatch watch(s_.clock);
+    const int code = writeMemory(write, noImage, serial->bytes);
+    if (plan_.verbose && code == Success && !plan_.dryRun)
+        narration_.after(write, bytes, watch.seconds());
+    return code;
+}
+
 void PlanRunner::select(Memory memory)
 {
     const bool eeprom = memory == Memory::Eeprom;
@@ -188,16 +245,18 @@ int PlanRunner::runOperation(size_t index)
 {
     const Operation &operation = plan_.operations[index];
     const vetorbyte &image = inputs_.images[index];
+    const bool serialHere = inputs_.serial && inputs_.serial->afterOperation == int(index);
+    const PlacedBytes placed = serialHere ? inputs_.serial->bytes : PlacedBytes{};
     select(operation.memory);
     const int bytes = operation.kind == Kind::Read
                           ? (operation.isByteMemory() ? 1 : capacityOf(operation.memory, state_))
-                          : (operation.value ? 1 : int(image.size()));
+                          : (operation.value ? 1 : int(image.size() + placed.bytes.size()));
     if (plan_.verbose)
-        narration_.before(operation, bytes, &image);
+        narration_.before(operation, bytes, &image, placed);
     const Stopwatch watch(s_.clock);
     int code = Success;
     if (!operation.isByteMemory()) {
-        code = operation.kind == Kind::Write  ? writeMemory(operation, image)
+        code = operation.kind == Kind::Write  ? writeMemory(operation, image, placed)
                : operation.kind == Kind::Read ? readMemory(operation)
                                               : verifyMemory(operation, image);
     } else {
@@ -212,23 +271,44 @@ int PlanRunner::runOperation(size_t index)
     return code;
 }
 
-int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image)
+int PlanRunner::writeMemory(const Operation &operation, const vetorbyte &image,
+                            const PlacedBytes &placed)
 {
     if (plan_.dryRun) {
-        s_.err << str(S::ZirDryWrite)
-                      .arg(image.size())
-                      .arg(memoryName(operation.memory), hexAddress(0),
-                           hexAddress(int(image.size()) - 1))
-               << '\n';
+        if (!image.empty())
+            s_.err << str(S::ZirDryWrite)
+                          .arg(image.size())
+                          .arg(memoryName(operation.memory), hexAddress(0),
+                               hexAddress(int(image.size()) - 1))
+                   << '\n';
+        if (!placed.bytes.empty())
+            s_.err << str(S::ZirDryWrite)
+                          .arg(placed.bytes.size())
+                          .arg(memoryName(operation.memory), hexAddress(placed.address),
+                               hexAddress(placed.address + int(placed.bytes.size()) - 1))
+                   << '\n';
         return Success;
     }
-    // The session erased once already, or was told not to.
-    const OpResult result = ProgramLoadedImage(s_.link, s_.window, image, false);
+    WriteOptions options;
+    options.eraseFirst = false; // the session erased once already, or was told not to
+    options.finalPass = true;   // zir reads the whole result back after the last write
+    options.placed = placed;
+    const OpResult result = ProgramLoadedImage(s_.link, s_.window, image, options);
     const int code = s_.finish(result);
+    if (code == Success && s_.onReadBack)
+        s_.onReadBack(operation.memory, result.readBack);
     if (code != ContentsWrong)
         return code;
-    reportWriteFailure(s_.err, s_.window.statusText(0), result);
-    if (plan_.verbose) {
+    const QString status = s_.window.statusText(0);
+    s_.failure(writeFailureCause(status, result), status);
+    reportWriteAddress(s_.err, result);
+    const std::optional<PlanInputs::Serial> &serial = inputs_.serial;
+    if (serial && serial->memory == operation.memory && !result.mismatches.empty()) {
+        const int at = result.mismatches.front().address;
+        if (at >= serial->address && at < serial->address + serial->size)
+            s_.err << str(S::ProductionSerialNotTaken).arg(serial->number) << '\n';
+    }
+    if (plan_.verbose && !image.empty()) {
         const OpResult whole = CompareWithImage(s_.link, s_.window, image);
         s_.window.clearProgress();
         if (whole.differences > 0)
@@ -252,8 +332,18 @@ int PlanRunner::verifyMemory(const Operation &operation, const vetorbyte &image)
     const OpResult result = CompareWithImage(s_.link, s_.window, image);
     const int code = s_.finish(result);
     if (code == ContentsWrong)
-        reportDifferences(s_.err, result, operation.memory == Memory::Flash);
+        return differences(result, operation.memory == Memory::Flash);
     return code;
+}
+
+// The count is the failure's cause; the hint, advice.
+int PlanRunner::differences(const OpResult &result, bool flash)
+{
+    s_.failure(differenceCount(result), QString());
+    reportDifferenceLines(s_.err, result);
+    if (looksNotErased(result, flash))
+        s_.advise(str(S::ZirNotErasedHint));
+    return ContentsWrong;
 }
 
 int PlanRunner::writeByte(const Operation &operation, quint8 value)
@@ -291,7 +381,7 @@ int PlanRunner::writeByte(const Operation &operation, quint8 value)
     }
     const int code = s_.finish(result);
     if (code == ContentsWrong) {
-        s_.err << window.statusText(0) << '\n';
+        s_.failure(window.statusText(0), QString());
         for (const ByteMismatch &m : result.mismatches)
             s_.err << str(S::ZirBitsNotTaken).arg(hexByte(m.expected), hexByte(m.actual)) << '\n';
     }
@@ -342,8 +432,7 @@ int PlanRunner::verifyByte(const Operation &operation, quint8 expected)
     result.mismatches.push_back({0, expected, read});
     result.bitsReadZero = qPopulationCount(quint8(expected & ~read));
     result.bitsReadOne = qPopulationCount(quint8(read & ~expected));
-    reportDifferences(s_.err, result, false);
-    return ContentsWrong;
+    return differences(result, false);
 }
 
 } // namespace
@@ -354,14 +443,16 @@ int loadPlanInputs(const Plan &plan, QTextStream &err, PlanInputs &inputs)
     applyChipValues(*plan.chip, capacities);
     for (const Operation &operation : plan.operations) {
         inputs.images.emplace_back();
+        inputs.sha256.emplace_back();
         if (operation.kind == Kind::Read || operation.value)
             continue;
         vetorbyte &image = inputs.images.back();
-        if (operation.format == Format::Auto && binaryNameHoldsHex(operation.file, std::nullopt)) {
+        const ImageLoad load = loadFile(operation, image);
+        if (load.end == ImageLoad::End::Declined) {
             err << str(S::ZirListBinaryNameHexContent).arg(operation.file) << '\n';
             return UsageError;
         }
-        image = loadFile(operation);
+        inputs.sha256.back() = load.sha256;
         const QString text = memoryName(operation.memory);
         if (!operation.isByteMemory()) {
             if (image.empty()) {

@@ -52,6 +52,16 @@ void PortBoard::update(int port, const QString &status, const QString &line, boo
 
 void PortBoard::message(int port, const QString &text)
 {
+    print(ports_[port] + QLatin1String(": "), text);
+}
+
+void PortBoard::note(const QString &text)
+{
+    print(QString(), text);
+}
+
+void PortBoard::print(const QString &prefix, const QString &text)
+{
     std::lock_guard<std::mutex> lock(mutex_);
     if (terminal_ && drawn_) {
         // Over the board's first line, then the board again below the message.
@@ -59,7 +69,7 @@ void PortBoard::message(int port, const QString &text)
         drawn_ = false;
     }
     for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        err_ << prefixed(port, line) << '\n';
+        err_ << prefix << line << '\n';
     if (terminal_)
         drawAll();
     err_.flush();

@@ -19,11 +19,14 @@ public:
     // A port's current line; force draws it even within a tenth of a second of the last.
     void update(int port, const QString &status, const QString &line, bool force = false);
     void message(int port, const QString &text);
+    // A message about the whole run, of no port.
+    void note(const QString &text);
     // Leaves the cursor below the board, so that what follows starts on a clean line.
     void close();
 
 private:
     void drawAll();
+    void print(const QString &prefix, const QString &text);
     QString prefixed(int port, const QString &text) const;
 
     std::mutex mutex_;

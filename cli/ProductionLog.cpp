@@ -1,12 +1,13 @@
 #include "ProductionLog.h"
 
+#include "files/ErrorReason.h"
 #include "resources/StringTable.h"
+
 #include <QCryptographicHash>
 
 #include <QFile>
 #include <QStringList>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -27,9 +28,7 @@ QString csvField(const QString &text)
 
 std::runtime_error logError(const QString &fileName, int error)
 {
-    return std::runtime_error(str(S::LogFileError)
-                                  .arg(fileName, QString::fromLocal8Bit(std::strerror(error)))
-                                  .toStdString());
+    return std::runtime_error(str(S::LogFileError).arg(fileName, errorReason(error)).toStdString());
 }
 
 bool writeAll(int fd, const QByteArray &data)
@@ -73,7 +72,7 @@ ProductionLog::~ProductionLog()
 QByteArray ProductionLog::header()
 {
     return "data_hora,porta,chip,assinatura,operacoes,arquivo,sha256,serie,resultado,bytes,"
-           "segundos\n";
+           "segundos,crc32_flash,crc32_eeprom\n";
 }
 
 QByteArray ProductionLog::row(const ProductionRecord &r)
@@ -95,6 +94,8 @@ QByteArray ProductionLog::row(const ProductionRecord &r)
         r.result,
         QString::number(r.bytes),
         QString::number(r.seconds, 'f', 2),
+        r.crc32Flash,
+        r.crc32Eeprom,
     };
     QStringList quoted;
     for (const QString &field : fields)
@@ -111,10 +112,15 @@ void ProductionLog::append(const ProductionRecord &record)
     struct stat st
     {
     };
-    QByteArray text = ::fstat(fd_, &st) == 0 && st.st_size == 0 ? header() : QByteArray();
+    const bool known = ::fstat(fd_, &st) == 0;
+    QByteArray text = known && st.st_size == 0 ? header() : QByteArray();
     text += row(record);
-    const bool written = writeAll(fd_, text) && ::fdatasync(fd_) == 0;
+    const bool written = known && writeAll(fd_, text) && ::fdatasync(fd_) == 0;
     const int error = errno;
+    // A row cut short by a full disk would read as a row: the log keeps whole rows only.
+    if (!written && known) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd_, st.st_size);
+    }
     ::flock(fd_, LOCK_UN);
     if (!written)
         throw logError(fileName_, error);
@@ -129,4 +135,16 @@ QString sha256OfFile(const QString &fileName)
     if (!hash.addData(&file))
         return QString();
     return QString::fromLatin1(hash.result().toHex());
+}
+
+quint32 crc32Of(const QByteArray &data)
+{
+    // Reflected, polynomial 0xEDB88320, all ones in and out.
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
 }

@@ -2,6 +2,7 @@
 
 #include "PortRunner.h"
 #include "resources/StringTable.h"
+#include "sim/PortFactory.h"
 
 namespace {
 
@@ -35,7 +36,12 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
             break;
         }
         if (const auto port = valueOf(words, i, "-P", "--port", error)) {
-            ports << *port;
+            if (error.isEmpty()) {
+                ports << *port;
+            } else {
+                error.clear(); // a -P without its port: the verb's own parser says so
+                rest << word;
+            }
         } else if (word == QLatin1String("--repeat")) {
             options.repeat = true;
             // The count is optional: a number right after it is the count.
@@ -84,5 +90,13 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
     if (!options.ports.isEmpty())
         rest = QStringList{QStringLiteral("-P"), options.ports.first()} + rest;
     words = rest;
+    // One chip, one port: two names for one device or state file would race for it.
+    for (int i = 0; i < options.ports.size(); ++i) {
+        const QString identity = portIdentity(options.ports[i]);
+        for (int j = 0; j < i && !identity.isEmpty(); ++j) {
+            if (portIdentity(options.ports[j]) == identity)
+                return str(S::ProductionSamePort).arg(options.ports[j], options.ports[i], identity);
+        }
+    }
     return QString();
 }

@@ -19,6 +19,8 @@ struct ChipRound
     std::function<void(const QString &op, const QString &status, qint64 done, qint64 total)>
         progress;
     std::function<void(const QString &text)> message;
+    // What to check, said once per port however often its chips call for it.
+    std::function<void(const QString &text)> advise;
 };
 
 struct ProductionContext
@@ -26,15 +28,20 @@ struct ProductionContext
     QString operationsText; // for the log: the operation list or the verb and its words
     QString inputFile;      // for the log's name and hash, and what --watch watches
     bool inputIsHex = false;
-    QTextStream *in = nullptr; // answers the next-chip prompt
+    // The operator's answer to the next-chip prompt, one line; nothing at the end of the
+    // input or when a signal came while it was awaited.
+    std::function<std::optional<QString>()> answer;
     bool errIsTerminal = false;
+    bool dryRun = false; // -n: the counter is read, never advanced, and nothing is logged
     // A signal asked the run to stop (at the next instruction boundary of every port).
     std::function<bool()> interrupted;
     std::function<void(int)> sleepMs; // how --watch lets time pass
 };
 
 // Runs the body for every port at once, round after round, with serial numbers, the log, the
-// JSON progress and the summary. Returns the exit code of the whole run.
+// JSON progress and the summary. Before a chip is touched its number is taken and its row
+// written; a row that cannot be written, or a number that cannot be taken, fails that chip
+// and ends the run after the round. Returns the exit code of the whole run.
 int runProduction(const ProductionOptions &options, const ProductionContext &context,
                   const std::function<PortOutcome(const ChipRound &)> &body, QTextStream &out,
                   QTextStream &err);

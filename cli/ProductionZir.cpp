@@ -1,16 +1,22 @@
 #include "ProductionZir.h"
 
+#include "ChipFinder.h"
 #include "ChipSession.h"
 #include "Interrupts.h"
 #include "PlanRun.h"
+#include "ProductionLog.h"
 #include "ProductionRun.h"
 #include "Zir.h"
-#include "link/Link.h"
+#include "link/ProgrammingState.h"
 #include "ops/ChipTable.h"
 #include "resources/StringTable.h"
 
 #include <QTextStream>
+#include <cerrno>
+#include <poll.h>
+#include <map>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -67,40 +73,67 @@ int memorySize(const Plan &plan, bool eeprom)
     return eeprom ? capacities.eepromCapacity : capacities.flashCapacity;
 }
 
-// Every chip's serial bytes are read back on their own: Rápida checks only 15 bytes.
-int readBackSerial(ChipSession &session, const SerialNumbering &numbering, quint64 number,
-                   QTextStream &err)
+// The steps of a chip that are not operations of its list, as --progress json names them.
+const QString kConnectStep = QStringLiteral("connect");
+const QString kSerialStep = QStringLiteral("serial");
+
+// A memory's bytes as the passes after the run's writes read them back, for the log.
+struct ReadBackLog
 {
-    Link &link = session.link();
-    ProgrammingState &state = session.state();
-    state.targetCode = memoryTargetCode(state.targetCode, numbering.eeprom);
-    try {
-        link.EnterProgrammingMode();
-        if (!link.ConnectTarget()) {
-            err << str(S::CommError) << '\n';
-            return Failed;
-        }
-        int code = Success;
-        for (int i = 0; i < numbering.bytes; ++i) {
-            if (link.ReadTargetByte(numbering.address + i) != quint8(number >> (8 * i)))
-                code = ContentsWrong;
-        }
-        link.ReleaseLines();
-        if (code == ContentsWrong)
-            err << str(S::ProductionSerialNotTaken).arg(number) << '\n';
-        return code;
-    } catch (const PortLost &) {
-        session.releaseLines();
-        return Failed;
+    std::map<int, quint8> bytes;
+    bool written = false;
+    bool complete = true; // every write to it ended with a pass over all its bytes
+
+    void add(const std::map<int, quint8> &read)
+    {
+        written = true;
+        complete = complete && !read.empty();
+        for (const auto &[address, value] : read)
+            bytes[address] = value;
     }
+    // Empty where the memory was not written, or not all of it was read back.
+    QString crc32() const
+    {
+        if (!written || !complete)
+            return QString();
+        QByteArray data;
+        for (const auto &entry : bytes)
+            data.append(char(entry.second));
+        return QStringLiteral("%1").arg(crc32Of(data), 8, 16, QLatin1Char('0'));
+    }
+};
+
+// A line of standard input, read a byte at a time so that nothing after it is taken, and
+// given up as soon as a signal comes: the prompt must not hold Ctrl-C back until Enter.
+std::optional<QString> answerFromStandardInput()
+{
+    QByteArray line;
+    while (!InterruptGuard::requested()) {
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&in, 1, 100);
+        if (ready == 0 || (ready < 0 && errno == EINTR))
+            continue;
+        char c = 0;
+        const ssize_t got = ready < 0 ? -1 : ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return line.isEmpty() ? std::nullopt
+                                  : std::optional<QString>(QString::fromLocal8Bit(line));
+        if (c == '\n')
+            return QString::fromLocal8Bit(line);
+        line += c;
+    }
+    return std::nullopt;
 }
 
 class Batch
 {
 public:
     Batch(const ProductionOptions &options, const Plan &plan, const PlanInputs &inputs,
-          const ZirEnvironment &environment)
-        : options_(options), plan_(plan), inputs_(inputs), environment_(environment)
+          const ZirEnvironment &environment, int inputAt)
+        : options_(options), plan_(plan), inputs_(inputs), environment_(environment),
+          inputAt_(inputAt)
     {
         if (options.serial)
             serialAt_ = serialOperation(plan, *options.serial);
@@ -113,27 +146,40 @@ private:
     const Plan &plan_;
     const PlanInputs &inputs_;
     const ZirEnvironment &environment_;
+    int inputAt_; // the operation whose file the log names, -1 for none
     int serialAt_ = -1;
 };
 
 PortOutcome Batch::runChip(const ChipRound &round) const
 {
     PortOutcome outcome;
+    outcome.step = kConnectStep;
     Plan plan = plan_;
     plan.port = options_.ports[round.port];
     plan.quiet = true;
     PlanInputs inputs = inputs_;
+    if (inputAt_ >= 0)
+        outcome.inputSha256 = QString::fromLatin1(inputs.sha256[size_t(inputAt_)].toHex());
     if (round.serial) {
-        vetorbyte &image = inputs.images[size_t(serialAt_)];
+        const SerialNumbering &numbering = *options_.serial;
+        const vetorbyte image = serialAt_ >= 0 ? inputs.images[size_t(serialAt_)] : vetorbyte();
         QString problem;
-        const auto merged = mergeSerial(*options_.serial, *round.serial, image, int(image.size()),
-                                        memorySize(plan, options_.serial->eeprom),
-                                        options_.serialOverwrite, &problem);
+        const auto merged =
+            mergeSerial(numbering, *round.serial, image, int(image.size()),
+                        memorySize(plan, numbering.eeprom), options_.serialOverwrite, &problem);
         if (!merged) {
             outcome.result = problem;
+            outcome.step = kSerialStep;
             return outcome;
         }
-        image = *merged;
+        if (serialAt_ >= 0)
+            inputs.images[size_t(serialAt_)] = merged->image;
+        inputs.serial = PlanInputs::Serial{numbering.eeprom ? Memory::Eeprom : Memory::Flash,
+                                           serialAt_,
+                                           merged->placed,
+                                           *round.serial,
+                                           numbering.address,
+                                           numbering.bytes};
     }
     QString outText, errText;
     QTextStream out(&outText), err(&errText);
@@ -141,12 +187,20 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     environment.errIsTerminal = false;
     const VerbCall call{"", "", -1, {}, out, err, environment};
     ChipSession session(call, plan);
-    QString operation;
+    QString cause;
+    QStringList advice;
+    session.reportTo(
+        [&](const QString &text) {
+            if (cause.isEmpty())
+                cause = text;
+        },
+        [&](const QString &text) { advice << text; });
     TerminalWindow::Options window;
     window.force = plan.force;
     window.progressTo = [&](const QString &status, int done, int total) {
-        round.progress(operation, status, done, total);
+        round.progress(outcome.step, status, done, total);
     };
+    ReadBackLog readBack[2]; // flash, EEPROM
     int code = Failed;
     try {
         if (session.open(window)) {
@@ -155,14 +209,16 @@ PortOutcome Batch::runChip(const ChipRound &round) const
                 outcome.chip = chip;
                 outcome.signature = signature;
             };
-            planSession.onOperation = [&](const QString &name) { operation = name; };
+            planSession.onOperation = [&](const QString &name) { outcome.step = name; };
+            planSession.onReadBack = [&](Memory memory, const std::map<int, quint8> &read) {
+                if (memory == Memory::Flash || memory == Memory::Eeprom)
+                    readBack[memory == Memory::Eeprom].add(read);
+            };
             code = runPlan(plan, inputs, planSession);
-            if (code == Success && round.serial)
-                code = readBackSerial(session, *options_.serial, *round.serial, err);
         }
     } catch (const std::exception &e) {
         session.releaseLines();
-        err << QString::fromUtf8(e.what()) << '\n';
+        session.failure(QString::fromUtf8(e.what()));
         code = Failed;
     }
     out.flush();
@@ -170,6 +226,8 @@ PortOutcome Batch::runChip(const ChipRound &round) const
     const QString said = (outText + errText).trimmed();
     if (!said.isEmpty())
         round.message(said);
+    for (const QString &text : advice)
+        round.advise(text);
     outcome.exitCode = code;
     if (code == Success) {
         outcome.result = str(S::Done);
@@ -177,9 +235,14 @@ PortOutcome Batch::runChip(const ChipRound &round) const
             if (plan.operations[i].isWrite())
                 outcome.bytes += qint64(inputs.images[i].size());
         }
+        if (inputs.serial)
+            outcome.bytes += qint64(inputs.serial->bytes.bytes.size());
+        outcome.crc32Flash = readBack[0].crc32();
+        outcome.crc32Eeprom = readBack[1].crc32();
     } else {
         outcome.result = InterruptGuard::requested() ? str(S::ZirInterrupted)
-                                                     : said.section(QLatin1Char('\n'), -1);
+                         : cause.isEmpty()           ? said.section(QLatin1Char('\n'), -1)
+                                                     : cause;
     }
     return outcome;
 }
@@ -190,8 +253,8 @@ bool wantsProduction(const QStringList &arguments)
 {
     QStringList words = arguments;
     ProductionOptions options;
-    return extractProductionOptions(words, options).isEmpty() ? options.wanted()
-                                                              : words != arguments;
+    // A production option that is wrong is said as such, not as an unknown option.
+    return !extractProductionOptions(words, options).isEmpty() || options.wanted();
 }
 
 int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &err,
@@ -206,6 +269,11 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     Plan plan;
     if (problem.isEmpty())
         problem = planFromWords(verb, words, environment, plan);
+    // -p auto: every port's chip first; what the call asks is checked against it.
+    if (problem.isEmpty() && plan.autoPart) {
+        if (const int code = findPartOnPorts(verb, options.ports, plan, environment, err))
+            return code;
+    }
     for (const Operation &o : plan.operations) {
         if (!problem.isEmpty())
             break;
@@ -221,18 +289,11 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     PlanInputs inputs;
     if (const int code = loadPlanInputs(plan, err, inputs))
         return code;
-    const Plan filePlan = plan;
-    const bool serialAlone = options.serial && serialOperation(plan, *options.serial) < 0;
-    if (serialAlone) {
-        // No file for that memory: the number is written on its own, after the list.
-        Operation write;
-        write.memory = options.serial->eeprom ? Memory::Eeprom : Memory::Flash;
-        write.kind = Kind::Write;
-        plan.operations.push_back(write);
-        inputs.images.emplace_back();
-    }
     if (options.serial) {
-        const vetorbyte &image = inputs.images[size_t(serialOperation(plan, *options.serial))];
+        // Checked once here rather than on every chip: the number fits its memory and stays
+        // off the file's data unless told.
+        const int at = serialOperation(plan, *options.serial);
+        const vetorbyte image = at >= 0 ? inputs.images[size_t(at)] : vetorbyte();
         if (!mergeSerial(*options.serial, options.serial->start, image, int(image.size()),
                          memorySize(plan, options.serial->eeprom), options.serialOverwrite,
                          &problem)) {
@@ -244,20 +305,23 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
     InterruptGuard guard;
     ProductionContext context;
     context.operationsText = arguments.join(QLatin1Char(' '));
-    for (const Operation &o : plan.operations) {
-        if (o.isWrite() && !o.isByteMemory() && context.inputFile.isEmpty()) {
+    int inputAt = -1;
+    for (size_t i = 0; i < plan.operations.size() && inputAt < 0; ++i) {
+        const Operation &o = plan.operations[i];
+        if (o.isWrite() && !o.isByteMemory()) {
+            inputAt = int(i);
             context.inputFile = o.file;
             context.inputIsHex =
                 o.format == Operation::Format::IntelHex ||
                 (o.format == Operation::Format::Auto && formatByName(o.file) == FileFormat::Hex);
         }
     }
-    QTextStream in(stdin);
-    context.in = &in;
+    context.answer = answerFromStandardInput;
     context.errIsTerminal = environment.errIsTerminal;
+    context.dryRun = plan.dryRun;
     context.interrupted = [] { return InterruptGuard::requested(); };
     context.sleepMs = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
-    const Batch batch(options, plan, inputs, environment);
+    const Batch batch(options, plan, inputs, environment, inputAt);
     // A watched file is loaded again for every round it changes.
     const int code = runProduction(
         options, context,
@@ -268,17 +332,15 @@ int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &
             QString said;
             QTextStream messages(&said);
             try {
-                if (loadPlanInputs(filePlan, messages, reloaded) == Success) {
-                    if (serialAlone)
-                        reloaded.images.emplace_back();
-                    return Batch(options, plan, reloaded, environment).runChip(round);
-                }
+                if (loadPlanInputs(plan, messages, reloaded) == Success)
+                    return Batch(options, plan, reloaded, environment, inputAt).runChip(round);
             } catch (const std::exception &e) {
                 messages << QString::fromUtf8(e.what());
             }
             messages.flush();
             PortOutcome failed;
-            failed.result = said.trimmed();
+            failed.result = said.simplified();
+            failed.step = QStringLiteral("load");
             return failed;
         },
         out, err);

@@ -1,14 +1,16 @@
 #include "SerialNumbers.h"
 
+#include "files/ErrorReason.h"
 #include "files/FileAccess.h"
 
 #include "resources/StringTable.h"
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -36,9 +38,22 @@ QString fail(QString *error, const QString &text)
 
 std::runtime_error fileError(const QString &file, int error)
 {
-    return std::runtime_error(str(S::SerialFileError)
-                                  .arg(file, QString::fromLocal8Bit(std::strerror(error)))
-                                  .toStdString());
+    return std::runtime_error(str(S::SerialFileError).arg(file, errorReason(error)).toStdString());
+}
+
+constexpr quint64 kLargest = std::numeric_limits<quint64>::max();
+const QString kPastLargest = QStringLiteral("18446744073709551616"); // kLargest + 1
+
+bool fits(quint64 number, int bytes)
+{
+    return bytes >= 8 || number >> (8 * bytes) == 0;
+}
+
+// A decimal number too large for 64 bits is still a number, one no counter can use.
+bool isDecimal(const QString &text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
 }
 
 } // namespace
@@ -78,9 +93,9 @@ std::optional<SerialNumbering> parseSerialOption(const QString &text, QString *e
     return numbering;
 }
 
-std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering, quint64 number,
-                                               std::vector<quint8> image, int used, int memorySize,
-                                               bool overwrite, QString *error)
+std::optional<SerialWrite> mergeSerial(const SerialNumbering &numbering, quint64 number,
+                                       std::vector<quint8> image, int used, int memorySize,
+                                       bool overwrite, QString *error)
 {
     const int end = numbering.address + numbering.bytes;
     if (end > memorySize) {
@@ -88,7 +103,7 @@ std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering,
              str(S::SerialOutsideMemory).arg(numbering.address).arg(end - 1).arg(memorySize));
         return std::nullopt;
     }
-    if (numbering.bytes < 8 && number >> (8 * numbering.bytes) != 0) {
+    if (!fits(number, numbering.bytes)) {
         fail(error, str(S::SerialTooLarge).arg(number).arg(numbering.bytes));
         return std::nullopt;
     }
@@ -96,34 +111,72 @@ std::optional<std::vector<quint8>> mergeSerial(const SerialNumbering &numbering,
         fail(error, str(S::SerialOverFileData).arg(numbering.address).arg(used - 1));
         return std::nullopt;
     }
-    if (image.size() < std::size_t(end))
-        image.resize(std::size_t(end), 0xFF);
-    for (int i = 0; i < numbering.bytes; ++i)
-        image[std::size_t(numbering.address + i)] = quint8(number >> (8 * i));
-    return image;
+    SerialWrite write;
+    write.placed.address = qMax(numbering.address, int(image.size()));
+    for (int i = 0; i < numbering.bytes; ++i) {
+        const std::size_t at = std::size_t(numbering.address + i);
+        const quint8 byte = quint8(number >> (8 * i));
+        if (at < image.size())
+            image[at] = byte;
+        else
+            write.placed.bytes.push_back(byte);
+    }
+    write.image = std::move(image);
+    return write;
 }
 
-SerialCounter::SerialCounter(quint64 start, QString file) : next_(start), file_(std::move(file)) {}
+SerialCounter::SerialCounter(quint64 start, QString file, int bytes, bool dryRun)
+    : next_(start), file_(std::move(file)), bytes_(bytes), dryRun_(dryRun)
+{
+}
 
-quint64 SerialCounter::take()
+quint64 SerialCounter::take(const std::function<void(quint64)> &claim)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_.isEmpty())
-        return next_++;
-    return takeFromFile();
+    return file_.isEmpty() ? takeFromMemory(claim) : takeFromFile(claim);
 }
 
-quint64 SerialCounter::takeFromFile()
+quint64 SerialCounter::takeFromMemory(const std::function<void(quint64)> &claim)
+{
+    if (usedUp_ || !fits(next_, bytes_))
+        throw std::runtime_error(str(S::SerialTooLarge)
+                                     .arg(usedUp_ ? kPastLargest : QString::number(next_))
+                                     .arg(bytes_)
+                                     .toStdString());
+    if (claim)
+        claim(next_);
+    const quint64 taken = next_;
+    usedUp_ = taken == kLargest;
+    next_ = usedUp_ ? taken : taken + 1;
+    return taken;
+}
+
+quint64 SerialCounter::takeFromFile(const std::function<void(quint64)> &claim)
 {
     const QByteArray path = QFile::encodeName(file_);
     for (;;) {
-        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+        const int fd =
+            ::open(path.constData(), (dryRun_ ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT && usedUp_)
+            return takeFromMemory(claim); // refused: this batch used the last number
+        if (fd < 0 && errno == ENOENT) {
+            // Only a file that is not there starts at START; it appears with that number in
+            // it, so a batch racing for it never reads it empty.
+            if (!dryRun_ && !createNewFile(file_, QByteArray::number(next_) + '\n'))
+                continue;
+            if (notice_)
+                notice_(str(S::SerialFileStarts).arg(file_).arg(next_));
+            if (!dryRun_)
+                continue;
+            file_.clear();
+            return takeFromMemory(claim);
+        }
         if (fd < 0)
             throw fileError(file_, errno);
         struct stat held
         {
         }, named{};
-        if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &held) != 0) {
+        if (::flock(fd, dryRun_ ? LOCK_SH : LOCK_EX) != 0 || ::fstat(fd, &held) != 0) {
             const int error = errno;
             ::close(fd);
             throw fileError(file_, error);
@@ -140,23 +193,43 @@ quint64 SerialCounter::takeFromFile()
         }
         char text[32] = {};
         const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
-        quint64 taken = next_;
-        if (got > 0) {
-            const std::optional<quint64> stored = number(QString::fromLatin1(text).trimmed());
-            if (!stored) {
-                ::close(fd);
-                throw std::runtime_error(str(S::SerialFileNotNumber).arg(file_).toStdString());
-            }
-            taken = *stored;
+        const int readError = errno;
+        const QString stored = QString::fromLatin1(text, int(qMax<ssize_t>(got, 0))).trimmed();
+        const std::optional<quint64> taken = number(stored);
+        QString refusal;
+        if (got < 0)
+            refusal = str(S::SerialFileError).arg(file_, errorReason(readError));
+        else if (stored.isEmpty())
+            refusal = str(S::SerialFileEmpty).arg(file_);
+        else if (!taken && !isDecimal(stored))
+            refusal = str(S::SerialFileNotNumber).arg(file_);
+        else if (!taken || !fits(*taken, bytes_))
+            refusal = str(S::SerialFileUsedUp).arg(file_, stored).arg(bytes_);
+        if (!refusal.isEmpty()) {
+            ::close(fd);
+            throw std::runtime_error(refusal.toStdString());
+        }
+        if (dryRun_) {
+            ::close(fd);
+            file_.clear();
+            next_ = *taken;
+            return takeFromMemory(claim);
         }
         try {
-            writeWholeFile(file_, QByteArray::number(taken + 1) + '\n');
+            if (claim)
+                claim(*taken);
+            // The number after the largest one is written too: the file then refuses it.
+            writeWholeFile(file_, (*taken == kLargest ? kPastLargest.toLatin1()
+                                                      : QByteArray::number(*taken + 1)) +
+                                      '\n');
         } catch (...) {
             ::close(fd);
             throw;
         }
         ::close(fd);
-        next_ = taken + 1;
-        return taken;
+        // Should the file go, this batch starts it again after its own numbers.
+        usedUp_ = *taken == kLargest;
+        next_ = usedUp_ ? *taken : *taken + 1;
+        return *taken;
     }
 }

@@ -143,3 +143,8 @@ void TerminalWindow::clearProgress()
     err_.flush();
     lineShown_ = false;
 }
+
+void TerminalWindow::startStep()
+{
+    gaugeMin_ = gaugeMax_ = gaugePosition_ = 0;
+}

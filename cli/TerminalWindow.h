@@ -64,6 +64,8 @@ public:
 
     // Takes the progress line away, so that what follows starts on a clean line.
     void clearProgress();
+    // A new step of a run: its progress counts from nothing, not on from the last step's.
+    void startStep();
     // A question was answered No for want of --force.
     bool refusedQuestion() const { return refused_; }
 

@@ -3,6 +3,7 @@
 #include "DeviceVerbs.h"
 #include "PartNames.h"
 #include "PlanRun.h"
+#include "ProductionOptions.h"
 #include "ProductionZir.h"
 #include "files/HexBinConversion.h"
 #include "resources/StringTable.h"
@@ -38,7 +39,7 @@ struct Verb
 constexpr Verb kVerbs[] = {
     {"hex2bin", "IN.hex OUT.bin", 2, S::ZirHelpHex2Bin, hex2bin},
     {"bin2hex", "IN.bin OUT.hex", 2, S::ZirHelpBin2Hex, bin2hex},
-    {"test", "-P PORT -p CHIP", 0, S::ZirHelpTest, nullptr, testVerb},
+    {"test", "-P PORT [-p CHIP]", 0, S::ZirHelpTest, nullptr, testVerb},
     {"erase", "-P PORT -p CHIP", 0, S::ZirHelpErase, nullptr, eraseVerb},
     {"program",
      "-P PORT -p CHIP [-m flash|eeprom] [--mode normal|diferencial|rapida] [-f hex|bin] FILE", 1,
@@ -76,6 +77,23 @@ QString usage()
     return str(S::ZirUsage).arg(verbs) + '\n' + str(S::ZirHelpOperations).arg(parts);
 }
 
+// "zir -v program ...": the command after an option, which zir would take for an argument of
+// an operation list. Its name, or an empty text.
+QString misplacedVerb(const QStringList &arguments)
+{
+    if (!arguments.first().startsWith(QLatin1Char('-')))
+        return QString();
+    QStringList words = arguments;
+    ProductionOptions production;
+    extractProductionOptions(words, production); // their values are no command
+    const QStringList rest = planArguments(words);
+    for (const Verb &verb : kVerbs) {
+        if (!rest.isEmpty() && rest.first() == QLatin1String(verb.name))
+            return rest.first();
+    }
+    return QString();
+}
+
 bool asksForHelp(const QString &argument)
 {
     return argument == QLatin1String("--help") || argument == QLatin1String("-h") ||
@@ -98,6 +116,14 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
     if (arguments.first() == QLatin1String("--version")) {
         out << str(S::AboutLine).arg(QStringLiteral(ZIR_VERSION)) << '\n';
         return Success;
+    }
+    if (const QString verb = misplacedVerb(arguments); !verb.isEmpty()) {
+        QStringList inOrder = arguments;
+        inOrder.removeOne(verb);
+        err << str(S::ZirCommandFirst)
+                   .arg((QStringList{QStringLiteral("zir"), verb} + inOrder).join(QLatin1Char(' ')))
+            << '\n';
+        return UsageError;
     }
     if (wantsProduction(arguments))
         return productionCall(arguments, out, err, environment);

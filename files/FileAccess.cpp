@@ -123,6 +123,12 @@ int namedDescriptor(const QString &fileName)
     return -1;
 }
 
+void throwFileTooLarge(const QString &fileName, qint64 limit)
+{
+    throw FileTooLargeError(
+        str(S::FileReadFailed).arg(fileName, str(S::FileLargerThan).arg(limit)).toStdString());
+}
+
 QByteArray readWholeFile(const QString &fileName, qint64 limit)
 {
     const int named = isStandardStream(fileName) ? STDIN_FILENO : namedDescriptor(fileName);
@@ -141,10 +147,7 @@ QByteArray readWholeFile(const QString &fileName, qint64 limit)
         }
     } closer{fd, !standard};
 
-    const auto tooLarge = [&] {
-        throw FileTooLargeError(
-            str(S::FileReadFailed).arg(fileName, str(S::FileLargerThan).arg(limit)).toStdString());
-    };
+    const auto tooLarge = [&] { throwFileTooLarge(fileName, limit); };
     struct stat status;
     if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > limit)
         tooLarge();
@@ -303,6 +306,29 @@ void writeWholeFile(const QString &fileName, const QByteArray &data)
     OutputFile file(fileName);
     file.append(data);
     file.commit();
+}
+
+bool createNewFile(const QString &fileName, const QByteArray &data)
+{
+    QString temporary;
+    const int fd = createTemporary(fileName, temporary);
+    if (fd < 0)
+        throwFileError(S::FileCreateFailed, fileName, errorReason(errno));
+    const QByteArray staged = encoded(temporary);
+    int error = writeAll(fd, data.constData(), data.size());
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    // A link, unlike a rename, never takes the place of what another writer put there first.
+    if (error == 0 && ::link(staged.constData(), encoded(fileName).constData()) != 0)
+        error = errno;
+    ::unlink(staged.constData());
+    if (error == EEXIST)
+        return false;
+    if (error != 0)
+        throwFileError(S::FileWriteFailed, fileName, errorReason(error));
+    return true;
 }
 
 bool sameExistingFile(const QString &a, const QString &b)

@@ -23,6 +23,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The error readWholeFile throws for a file of more than limit bytes.
+[[noreturn]] void throwFileTooLarge(const QString &fileName, qint64 limit);
+
 // "-" stands for standard input to the readers and standard output to the writers.
 bool isStandardStream(const QString &fileName);
 
@@ -90,6 +93,11 @@ private:
 
 // A whole file at once through OutputFile.
 void writeWholeFile(const QString &fileName, const QByteArray &data);
+
+// Writes a file that does not exist yet, whole or not at all: it appears under its name only
+// with all its data, so a reader never sees it empty. False, with nothing written, when the
+// name is taken (another writer got there first); throws as writeWholeFile does.
+bool createNewFile(const QString &fileName, const QByteArray &data);
 
 // True when both names lead (through any links, hard or symbolic) to one existing regular
 // file: the same device and inode.

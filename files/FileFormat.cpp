@@ -1,9 +1,6 @@
 #include "FileFormat.h"
 
-#include "files/FileAccess.h"
-
 #include <QFileInfo>
-#include <stdexcept>
 
 namespace {
 
@@ -83,30 +80,4 @@ bool looksLikeIntelHex(const QByteArray &content)
         start = stop + (text[stop] == '\r' && stop + 1 < end && text[stop + 1] == '\n' ? 2 : 1);
     }
     return false;
-}
-
-InputFormat chooseInputFormat(const QString &fileName, std::optional<FileFormat> given,
-                              const QByteArray &content)
-{
-    if (given)
-        return *given == FileFormat::Hex ? InputFormat::Hex : InputFormat::Binary;
-    const bool hexContent = looksLikeIntelHex(content);
-    if (isStandardStream(fileName))
-        return hexContent ? InputFormat::Hex : InputFormat::Binary;
-    if (hasHexExtension(fileName))
-        return InputFormat::Hex;
-    return hexContent ? InputFormat::BinaryNameHexContent : InputFormat::Binary;
-}
-
-bool binaryNameHoldsHex(const QString &fileName, std::optional<FileFormat> given)
-{
-    // Only a regular file is looked into: a pipe's content would be gone, a device's endless.
-    if (given || hasHexExtension(fileName) || isStandardStream(fileName) ||
-        !QFileInfo(fileName).isFile())
-        return false;
-    try {
-        return looksLikeIntelHex(readWholeFile(fileName));
-    } catch (const std::runtime_error &) {
-        return false;
-    }
 }

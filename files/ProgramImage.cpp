@@ -5,16 +5,19 @@
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <glob.h>
+#include <stdexcept>
 
 namespace {
 
 constexpr qint64 kMaxLoadableSize = 10000000;
 constexpr qint64 kMaxBinaryImage = 65536;
 constexpr qint32 kHexImageSize = 0xFFFE;
+const QByteArray kByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 // The HEX path on text already read; storesData tells whether any record stored a byte.
 qint32 hexImage(const QByteArray &text, vetorbyte &image, bool &storesData)
@@ -40,6 +43,54 @@ qint32 binaryImage(const QByteArray &content, vetorbyte &image)
     return qint32(n);
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// What editors and transfers add around a text: NUL and Ctrl-Z fill, blanks, line ends.
+bool isEndPadding(char c)
+{
+    return c == '\0' || c == '\x1A' || c == '\r' || c == '\n' || isBlank(c);
+}
+
+// The text without a byte-order mark, without padding at its end and without blanks before
+// its line ends.
+QByteArray withoutPadding(const QByteArray &content)
+{
+    const int start = content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    int end = content.size();
+    while (end > start && isEndPadding(content[end - 1]))
+        --end;
+    QByteArray text;
+    text.reserve(end - start);
+    int blanks = 0; // blanks seen and not yet kept: they are kept only before more text
+    for (int i = start; i < end; ++i) {
+        const char c = content[i];
+        if (isBlank(c)) {
+            ++blanks;
+            continue;
+        }
+        if (c != '\r' && c != '\n')
+            text.append(content.constData() + i - blanks, blanks);
+        blanks = 0;
+        text.append(c);
+    }
+    return text;
+}
+
+bool hexReaderStoresData(const QByteArray &text)
+{
+    vetorbyte image;
+    bool storesData = false;
+    try {
+        hexImage(text, image, storesData);
+    } catch (const std::runtime_error &) {
+        return false;
+    }
+    return storesData;
+}
+
 // The window's question for a binary name holding HEX text; nothing when the user cancels.
 std::optional<FileFormat> askFormat(const QString &fileName, WindowSeam &window)
 {
@@ -59,10 +110,71 @@ std::optional<FileFormat> askFormat(const QString &fileName, WindowSeam &window)
 
 } // namespace
 
-ImageLoad imageFromContent(const QByteArray &content, FileFormat format, vetorbyte &image)
+ImageSource ImageSource::argument(const QString &name)
+{
+    return {name, isStandardStream(name)};
+}
+
+bool holdsHexText(const QByteArray &content)
+{
+    // Cheap for every binary: only a text that starts as a record is looked at whole.
+    const int start = content.startsWith(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    if (content.size() <= start || content[start] != ':')
+        return false;
+    const QByteArray text = withoutPadding(content);
+    return looksLikeIntelHex(text) || hexReaderStoresData(text);
+}
+
+FormatReason formatReason(const ImageSource &source, std::optional<FileFormat> given,
+                          const QByteArray &content)
+{
+    if (given)
+        return FormatReason::Given;
+    if (source.standardInput)
+        return holdsHexText(content) ? FormatReason::HexStream : FormatReason::Binary;
+    if (hasHexExtension(source.name))
+        return FormatReason::HexName;
+    return holdsHexText(content) ? FormatReason::HexTextUnderBinaryName : FormatReason::Binary;
+}
+
+ImageLoad loadProgramFile(const ImageSource &source, std::optional<FileFormat> given,
+                          vetorbyte &image, const FormatQuestion &ask)
 {
     ImageLoad load;
-    if (format == FileFormat::Hex) {
+    // Standard input has no size to ask for; the read below stops at the same limit.
+    if (!source.standardInput && FileSizeOf(source.name) > kMaxLoadableSize) {
+        load.end = ImageLoad::End::TooLarge;
+        return load;
+    }
+    // A name is never standard input here, even "-": only the caller decides that.
+    const QString readName = source.standardInput || !isStandardStream(source.name)
+                                 ? source.name
+                                 : QStringLiteral("./") + source.name;
+    const QByteArray content = readWholeFile(readName, kMaxLoadableSize);
+    load.sha256 = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
+    load.reason = formatReason(source, given, content);
+    std::optional<FileFormat> format;
+    switch (load.reason) {
+    case FormatReason::Given:
+        format = given;
+        break;
+    case FormatReason::HexName:
+    case FormatReason::HexStream:
+        format = FileFormat::Hex;
+        break;
+    case FormatReason::HexTextUnderBinaryName:
+        format = ask ? ask(source.name) : std::nullopt;
+        break;
+    case FormatReason::Binary:
+        format = FileFormat::Binary;
+        break;
+    }
+    if (!format) {
+        load.end = ImageLoad::End::Declined;
+        return load;
+    }
+    load.format = *format;
+    if (load.format == FileFormat::Hex) {
         load.length = hexImage(content, image, load.storesData);
     } else {
         load.length = binaryImage(content, image);
@@ -71,45 +183,30 @@ ImageLoad imageFromContent(const QByteArray &content, FileFormat format, vetorby
     return load;
 }
 
+FormatQuestion windowFormatQuestion(WindowSeam &window)
+{
+    return [&window](const QString &fileName) { return askFormat(fileName, window); };
+}
+
+void showTooLargeBox(WindowSeam &window)
+{
+    window.messageBox(str(S::TitleError), str(S::FileTooLarge), WindowSeam::Icon::Critical,
+                      WindowSeam::Ok);
+}
+
 qint32 LoadHexImage(const QString &fileName, vetorbyte &image)
 {
     bool storesData = false;
     return hexImage(readWholeFile(fileName), image, storesData);
 }
 
-ImageLoad loadImage(const QString &fileName, vetorbyte &image, WindowSeam &window,
-                    std::optional<FileFormat> given)
-{
-    ImageLoad load;
-    if (FileSizeOf(fileName) > kMaxLoadableSize) {
-        window.messageBox(str(S::TitleError), str(S::FileTooLarge), WindowSeam::Icon::Critical,
-                          WindowSeam::Ok);
-        load.end = ImageLoad::End::TooLarge;
-        return load;
-    }
-    const QByteArray content = readWholeFile(fileName, kMaxLoadableSize);
-    std::optional<FileFormat> format;
-    switch (chooseInputFormat(fileName, given, content)) {
-    case InputFormat::Hex:
-        format = FileFormat::Hex;
-        break;
-    case InputFormat::Binary:
-        format = FileFormat::Binary;
-        break;
-    case InputFormat::BinaryNameHexContent:
-        format = askFormat(fileName, window);
-        break;
-    }
-    if (!format) {
-        load.end = ImageLoad::End::Declined;
-        return load;
-    }
-    return imageFromContent(content, *format, image);
-}
-
 qint32 LoadProgramImage(const QString &fileName, vetorbyte &image, WindowSeam &window)
 {
-    return loadImage(fileName, image, window).length;
+    const ImageLoad load = loadProgramFile(ImageSource::file(fileName), std::nullopt, image,
+                                           windowFormatQuestion(window));
+    if (load.end == ImageLoad::End::TooLarge)
+        showTooLargeBox(window);
+    return load.length;
 }
 
 qint64 FileSizeOf(const QString &fileName)

@@ -77,24 +77,40 @@ quint8 Link::transfer(quint8 byte, bool replyUsed)
 quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value,
                              bool replyUsed)
 {
-    quint8 reply = 0;
-    for (int i = 0; i < instruction.length; ++i)
-        reply = transfer(encodeByte(instruction.bytes[i], address, value),
-                         replyUsed && i == instruction.length - 1);
-    return reply;
+    return shiftInstruction(instruction, address, value, replyUsed, nullptr);
 }
 
 quint8 Link::probeInstruction(const Instruction &instruction, int address, quint8 expected)
 {
-    for (int i = 0; i + 1 < instruction.length; ++i)
-        transfer(encodeByte(instruction.bytes[i], address, 0), false);
-    double lag = -1;
-    const quint8 reply =
-        quickLines_.probe(encodeByte(instruction.bytes[instruction.length - 1], address, 0),
-                          expected, state_.timing.halfClockUs, &lag);
-    if (lag >= 0)
-        quickLines_.settleAtLeast(lag);
-    return reply;
+    return shiftInstruction(instruction, address, 0, true, &expected);
+}
+
+quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint8 value,
+                              bool replyUsed, const quint8 *expected)
+{
+    if (instruction.length == 0)
+        return 0;
+    const bool recording = transcript_ && port_;
+    Exchange exchange;
+    exchange.length = instruction.length;
+    exchange.halfClockUs = state_.timing.halfClockUs;
+    const int last = instruction.length - 1;
+    for (int i = 0; i <= last; ++i) {
+        exchange.sent[i] = encodeByte(instruction.bytes[i], address, value);
+        if (i < last || !expected) {
+            exchange.received[i] =
+                transfer(exchange.sent[i], recording || (replyUsed && i == last));
+            continue;
+        }
+        double lag = -1;
+        exchange.received[i] =
+            quickLines_.probe(exchange.sent[i], *expected, state_.timing.halfClockUs, &lag);
+        if (lag >= 0)
+            quickLines_.settleAtLeast(lag);
+    }
+    if (recording)
+        transcript_->push_back(exchange);
+    return exchange.received[last];
 }
 
 void Link::recheckCts()
@@ -263,4 +279,17 @@ void Link::WriteTargetByte(int address, quint8 value)
         return;
     }
     }
+}
+
+void Link::WriteWholePage(int address, const quint8 *bytes)
+{
+    const TargetInstructions &target = instructionsFor(state_.targetCode);
+    if (target.writeWait != WriteWait::PageBuffer)
+        return;
+    const int pageBytes = state_.flashPageWords * 2;
+    const int start = address - address % pageBytes;
+    for (int i = 0; i < pageBytes; ++i)
+        sendInstruction(target.write, start + i, bytes[i], false);
+    sendInstruction(target.pageWrite, start, 0, false);
+    DelayMilliseconds(clock_, state_.timing.writeDelayMs);
 }

@@ -2,6 +2,7 @@
 
 #include "Instructions.h"
 #include "QuickLines.h"
+#include "Transcript.h"
 #include "seams/SerialLines.h"
 
 #include <QString>
@@ -43,6 +44,9 @@ public:
     // Without `replyUsed` the reply is not looked at (and, on the quick path, not even read).
     quint8 sendInstruction(const Instruction &instruction, int address = 0, quint8 value = 0,
                            bool replyUsed = true);
+    // While set, every instruction sent is added to it: what a diagnosis reads afterwards. On
+    // the quick path every byte's answer is then read, as the diagnosis looks at them all.
+    void setTranscript(Transcript *transcript) { transcript_ = transcript; }
     bool SlowDown();
     void ReleaseLines();
 
@@ -58,6 +62,11 @@ public:
 
     quint8 ReadTargetByte(int address);
     void WriteTargetByte(int address, quint8 value);
+    // The ATmega8 flash page that holds `address`, written whole from `bytes` (one per byte
+    // of the page): every byte of the chip's page buffer is loaded, so nothing a previous
+    // session left there goes in, then the page is written and the write delay waited. The
+    // current page base is neither used nor changed. Other target codes: nothing.
+    void WriteWholePage(int address, const quint8 *bytes);
 
     // zir's own way over the lines (QuickLines) instead of the described SpiTransfer, for
     // every instruction from here on. The window never takes it.
@@ -87,6 +96,10 @@ private:
     quint8 transfer(quint8 byte, bool replyUsed);
     // The instruction with its last byte probed for `expected`; measures the port's CTS.
     quint8 probeInstruction(const Instruction &instruction, int address, quint8 expected);
+    // Both of the above: the last byte probed when `expected` is given. Each exchange goes
+    // into the transcript while one records.
+    quint8 shiftInstruction(const Instruction &instruction, int address, quint8 value,
+                            bool replyUsed, const quint8 *expected);
     bool signatureOrLockedEcho() { return CheckSignature() || CheckLockedEcho(); }
 
     ProgrammingState &state_;
@@ -97,4 +110,21 @@ private:
     bool quick_ = false;
     QuickLines quickLines_;
     bool codePagesAllowed_ = false;
+    Transcript *transcript_ = nullptr;
+};
+
+// Records every instruction sent on the link into `transcript` for as long as it lives.
+class TranscriptScope
+{
+public:
+    TranscriptScope(Link &link, Transcript &transcript) : link_(link)
+    {
+        link_.setTranscript(&transcript);
+    }
+    ~TranscriptScope() { link_.setTranscript(nullptr); }
+    TranscriptScope(const TranscriptScope &) = delete;
+    TranscriptScope &operator=(const TranscriptScope &) = delete;
+
+private:
+    Link &link_;
 };

@@ -1,8 +1,10 @@
 #include "ConnectionTest.h"
 
 #include "DeviceAccess.h"
+#include "LinkDiagnosis.h"
 #include "SignatureBytes.h"
 #include "link/Link.h"
+#include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
 #include "seams/WindowSeam.h"
 
@@ -29,5 +31,23 @@ OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signatur
     });
     if (!held)
         result.end = OpEnd::PortLost;
+    return result;
+}
+
+OpResult TestConnectionExplained(Link &link, WindowSeam &window)
+{
+    Transcript transcript;
+    OpResult result;
+    {
+        const TranscriptScope recording(link, transcript);
+        result = TestConnection(link, window);
+    }
+    if (result.end != OpEnd::NoAnswer)
+        return result;
+    const LinkDiagnosis diagnosis =
+        diagnoseLink({transcript}, familyOfTargetCode(link.state().targetCode));
+    const QString said = str(S::CommError);
+    window.setStatusAbridged(
+        0, said, said + QStringLiteral(". ") + diagnosis.lines().join(QLatin1Char(' ')));
     return result;
 }

@@ -14,3 +14,8 @@ struct SignatureBytes;
 // a run that erases it first.
 OpResult TestConnection(Link &link, WindowSeam &window, SignatureBytes *signature = nullptr,
                         bool lockedAnswers = false);
+
+// "Testar conexão" in the window: the same test, sending nothing more; when the chip does not
+// answer, panel 0 keeps "Erro de comunicação" and gives its tooltip and screen reader the
+// diagnosis that the bytes the test read support.
+OpResult TestConnectionExplained(Link &link, WindowSeam &window);

@@ -2,7 +2,7 @@
 
 quint8 MemoryReader::read(int address)
 {
-    if (!link_.codePages())
+    if (!pages_ || !link_.codePages())
         return link_.ReadTargetByte(address);
     const int page = address / Link::kCodePageBytes;
     if (page != page_) {

@@ -9,7 +9,14 @@
 class MemoryReader
 {
 public:
-    explicit MemoryReader(Link &link) : link_(link) {}
+    // Bytes: one read instruction a byte even where the link has page mode, for a few bytes
+    // that a page read would cost more than.
+    enum class Access { Pages, Bytes };
+
+    explicit MemoryReader(Link &link, Access access = Access::Pages)
+        : link_(link), pages_(access == Access::Pages)
+    {
+    }
 
     quint8 read(int address);
     // A byte that read differently from what was expected, read once more after the port's CTS
@@ -20,6 +27,7 @@ public:
 
 private:
     Link &link_;
+    bool pages_;
     bool confirmed_ = false;
     int page_ = -1;
     quint8 bytes_[Link::kCodePageBytes] = {};

@@ -21,13 +21,15 @@ int selectedCapacity(const ProgrammingState &state, WindowSeam &window)
     return eepromSelected(window) ? state.eepromCapacity : state.flashCapacity;
 }
 
-ImageLoad loadImageForRun(const QString &fileName, vetorbyte &image, WindowSeam &window,
+ImageLoad loadImageForRun(const ImageSource &source, vetorbyte &image, WindowSeam &window,
                           std::optional<FileFormat> format)
 {
     window.setStatusText(0, str(S::PleaseWait));
     ImageLoad load;
     try {
-        load = loadImage(fileName, image, window, format);
+        load = loadProgramFile(source, format, image, windowFormatQuestion(window));
+        if (load.end == ImageLoad::End::TooLarge)
+            showTooLargeBox(window);
     } catch (...) {
         window.setStatusText(0, QString());
         throw;

@@ -16,9 +16,10 @@ bool eepromSelected(WindowSeam &window);
 int selectedCapacity(const ProgrammingState &state, WindowSeam &window);
 
 // Loads the image with "aguarde..." in status panel 0 while it loads, in the format given
-// or else the one the file's name and content call for. A load error leaves the panel empty,
-// not waiting, and propagates.
-ImageLoad loadImageForRun(const QString &fileName, vetorbyte &image, WindowSeam &window,
+// or else the one the file's name and content call for, the window asking where they
+// disagree; a file too large gets its box. A load error leaves the panel empty, not waiting,
+// and propagates.
+ImageLoad loadImageForRun(const ImageSource &source, vetorbyte &image, WindowSeam &window,
                           std::optional<FileFormat> format);
 
 // False when the load left nothing to put against a chip, with panel 0 saying why: the file

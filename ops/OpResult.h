@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <map>
 #include <vector>
 
 // How a device operation ended, for callers that act on it (zir's exit code); the window
@@ -25,10 +26,13 @@ struct ByteMismatch
 struct OpResult
 {
     OpEnd end = OpEnd::Stopped;
-    int bytesDone = 0;   // bytes handled by the byte loop
-    int differences = 0; // "Comparar"
+    int bytesDone = 0;    // bytes handled by the byte loop
+    int differences = 0;  // "Comparar"
     int bitsReadZero = 0; // "Comparar": bits the chip holds at 0 where the file has 1
     int bitsReadOne = 0;  // and at 1 where the file has 0
     // The verify failure of a programming run; the first ten differences of a comparison.
     std::vector<ByteMismatch> mismatches;
+    // A programming run that succeeded: every byte it wrote, by address, as one pass after
+    // its last write read it back; empty when no pass read them all (Rápida).
+    std::map<int, quint8> readBack;
 };

@@ -5,7 +5,6 @@
 #include "DeviceAccess.h"
 #include "MemoryReader.h"
 #include "MemoryRun.h"
-#include "files/FileAccess.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 #include "resources/StringTable.h"
@@ -21,6 +20,13 @@ constexpr int kRapidaVerifies = 15;
 constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
 constexpr quint8 kOddFill = 0xFF;
+constexpr quint8 kErased = 0xFF;
+
+// Flash whose bits only go from 1 to 0 between two erases.
+bool flashNeedsErase(int targetCode)
+{
+    return targetCode == 3 || targetCode == 5 || targetCode == 7;
+}
 
 // One press of "Gravar", from the file choice to one of its ends.
 class ProgrammingRun
@@ -33,7 +39,7 @@ public:
 
     // From the pending file, or from an image a caller has loaded.
     OpResult run();
-    OpResult run(const vetorbyte &image, bool eraseFirst);
+    OpResult run(const vetorbyte &image, const WriteOptions &options);
 
 private:
     OpResult runLoaded();
@@ -44,15 +50,26 @@ private:
     void byteByByte();
     void codePages();
     bool pagesReadBack(int verified, bool *wroteBytes);
-    bool writeUntilRight(int i);
+    bool writeUntilRight(int address, quint8 value);
     void diferencial();
+    // The placed bytes on the ATmega8 flash: each page they touch, written whole.
+    void writePlacedPages();
+    // Reads back the bytes written from cell `from` on, after the last write; false after
+    // the failed end.
+    bool readBack(int from);
     // A byte that reads back wrong: one rung slower, then true when it may be tried again.
     bool mayRetry();
-    quint8 imageByte(int i) const { return image_[size_t(i)]; }
+    // The bytes the run writes: the image from address 0, then the placed bytes.
+    int cellAddress(int k) const { return k < n_ ? k : options_.placed.address + (k - n_); }
+    quint8 cellValue(int k) const
+    {
+        return k < n_ ? image_[size_t(k)] : options_.placed.bytes[size_t(k - n_)];
+    }
+    int cellCount() const { return n_ + int(options_.placed.bytes.size()); }
     // The lines released, then the cancelled or the succeeded end.
     void endPass();
     void succeeded();
-    void failed(int address, quint8 read);
+    void failed(int address, quint8 expected, quint8 read);
     void cancelled();
 
     Link &link_;
@@ -64,7 +81,7 @@ private:
     bool lastWriteOk_ = false;
     int verifyCount_ = 0;
     OpResult result_;
-    bool eraseFirst_ = true;
+    WriteOptions options_;
 };
 
 OpResult ProgrammingRun::run()
@@ -72,9 +89,9 @@ OpResult ProgrammingRun::run()
     return prepare() ? runLoaded() : result_;
 }
 
-OpResult ProgrammingRun::run(const vetorbyte &image, bool eraseFirst)
+OpResult ProgrammingRun::run(const vetorbyte &image, const WriteOptions &options)
 {
-    eraseFirst_ = eraseFirst;
+    options_ = options;
     state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
     image_ = image;
     n_ = qint32(image_.size());
@@ -86,7 +103,8 @@ OpResult ProgrammingRun::runLoaded()
     const bool held = whilePortHolds(link_, window_, [this] {
         link_.EnterProgrammingMode();
         // A run that erases first can unlock a chip whose lock bits hide its signature.
-        const bool erases = eraseFirst_ && erasesBeforeWriting(state_.targetCode, state_.mode);
+        const bool erases =
+            options_.eraseFirst && erasesBeforeWriting(state_.targetCode, state_.mode);
         if (!(erases ? link_.ConnectTargetOrLocked() : link_.ConnectTarget())) {
             state_.pendingFile.clear();
             state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
@@ -116,14 +134,14 @@ bool ProgrammingRun::prepare()
         if (state_.pendingFile.isEmpty())
             return false;
     }
-    if (!isStandardStream(state_.pendingFile) && !QFileInfo(state_.pendingFile).isFile()) {
+    if (!QFileInfo(state_.pendingFile).isFile()) {
         state_.pendingFile.clear();
         return false;
     }
     state_.targetCode = memoryTargetCode(state_.targetCode, eepromSelected(window_));
     ImageLoad load;
     try {
-        load = loadImageForRun(state_.pendingFile, image_, window_, format_);
+        load = loadImageForRun(ImageSource::file(state_.pendingFile), image_, window_, format_);
     } catch (...) {
         // The next press asks for a file again rather than failing on this one forever.
         state_.pendingFile.clear();
@@ -140,12 +158,14 @@ bool ProgrammingRun::prepare()
 // The image against the memory and the port; false when the run ends there.
 bool ProgrammingRun::checkLoaded()
 {
-    if (n_ == 0) {
+    if (cellCount() == 0) {
         window_.setStatusText(0, str(S::NothingToProgram));
         state_.pendingFile.clear();
         return false;
     }
-    if (!fitsSelectedMemory(n_, state_, window_) || !requirePort(link_, window_)) {
+    const PlacedBytes &placed = options_.placed;
+    const int end = std::max(n_, placed.address + int(placed.bytes.size()));
+    if (!fitsSelectedMemory(end, state_, window_) || !requirePort(link_, window_)) {
         state_.pendingFile.clear();
         return false;
     }
@@ -154,8 +174,8 @@ bool ProgrammingRun::checkLoaded()
 
 void ProgrammingRun::writeAndVerify()
 {
-    startGauge(window_, n_);
-    if (eraseFirst_ && erasesBeforeWriting(state_.targetCode, state_.mode)) {
+    startGauge(window_, cellCount());
+    if (options_.eraseFirst && erasesBeforeWriting(state_.targetCode, state_.mode)) {
         window_.setStatusText(0, str(S::Erasing));
         window_.processEvents();
         // Called directly, not clicked: the window refuses a second operation while this runs.
@@ -173,22 +193,27 @@ void ProgrammingRun::writeAndVerify()
 // The ATmega8 flash goes through the chip's page buffer: one write pass, one verify pass.
 void ProgrammingRun::megaFlash()
 {
-    state_.pageBase = 0;
+    const int total = cellCount();
     window_.setStatusText(0, str(S::Writing));
     window_.processEvents();
-    for (int i = 0; i < n_; ++i) {
-        showByteProgress(window_, i, n_);
-        link_.WriteTargetByte(i, imageByte(i));
-        result_.bytesDone = i + 1;
-        if (state_.cancel)
-            break;
+    if (n_ > 0) {
+        state_.pageBase = 0;
+        for (int i = 0; i < n_; ++i) {
+            showByteProgress(window_, i, total);
+            link_.WriteTargetByte(i, cellValue(i));
+            result_.bytesDone = i + 1;
+            if (state_.cancel)
+                break;
+        }
+        if (n_ % 2 != 0)
+            link_.WriteTargetByte(n_, kOddFill); // the high byte of the last word
+        // An address in another page commits the page in progress; the byte itself stays in
+        // the buffer and is never written.
+        const int otherPage = state_.pageBase == 0 ? state_.flashPageWords * 2 : 0;
+        link_.WriteTargetByte(otherPage, cellValue(0));
     }
-    if (n_ % 2 != 0)
-        link_.WriteTargetByte(n_, kOddFill); // the high byte of the last word
-    // An address in another page commits the page in progress; the byte itself stays in the
-    // buffer and is never written.
-    const int otherPage = state_.pageBase == 0 ? state_.flashPageWords * 2 : 0;
-    link_.WriteTargetByte(otherPage, imageByte(0));
+    if (!state_.cancel)
+        writePlacedPages();
     link_.ReleaseLines();
     if (state_.cancel)
         return cancelled();
@@ -199,36 +224,84 @@ void ProgrammingRun::megaFlash()
     verifyCount_ = 0;
     MemoryReader reader(link_);
     for (int i = 0; i < n_; ++i) {
-        showByteProgress(window_, i, n_);
+        showByteProgress(window_, i, total);
         quint8 read = reader.read(i);
-        if (read != imageByte(i))
+        if (read != cellValue(i))
             read = reader.confirm(i, read);
-        if (read != imageByte(i))
-            return failed(i, read);
+        if (read != cellValue(i))
+            return failed(i, cellValue(i), read);
+        result_.readBack[i] = read;
         if (state_.mode == kRapida)
             ++verifyCount_;
-        if (state_.cancel || verifyCount_ >= kRapidaVerifies)
+        if (state_.cancel)
+            return endPass();
+        if (verifyCount_ >= kRapidaVerifies)
             break;
     }
+    if (!readBack(n_))
+        return;
     endPass();
+}
+
+void ProgrammingRun::writePlacedPages()
+{
+    const PlacedBytes &placed = options_.placed;
+    const int pageBytes = state_.flashPageWords * 2;
+    vetorbyte page(size_t(pageBytes), kErased);
+    for (size_t i = 0; i < placed.bytes.size();) {
+        const int start = (placed.address + int(i)) / pageBytes * pageBytes;
+        std::fill(page.begin(), page.end(), kErased);
+        // 0xFF leaves a flash byte as it is; only the placed bytes change their page.
+        for (; i < placed.bytes.size() && placed.address + int(i) < start + pageBytes; ++i)
+            page[size_t(placed.address + int(i) - start)] = placed.bytes[i];
+        link_.WriteWholePage(start, page.data());
+    }
+    result_.bytesDone = cellCount();
+}
+
+bool ProgrammingRun::readBack(int from)
+{
+    if (from >= cellCount())
+        return true;
+    window_.setStatusText(0, str(S::Comparing));
+    window_.processEvents();
+    // Byte reads: in page mode these are a serial number's few bytes, not worth a page.
+    MemoryReader reader(link_, MemoryReader::Access::Bytes);
+    for (int k = from; k < cellCount(); ++k) {
+        showByteProgress(window_, k, cellCount());
+        const int address = cellAddress(k);
+        quint8 read = reader.read(address);
+        if (read != cellValue(k))
+            read = reader.confirm(address, read);
+        if (read != cellValue(k)) {
+            failed(address, cellValue(k), read);
+            return false;
+        }
+        result_.readBack[address] = read;
+        if (state_.cancel)
+            break;
+    }
+    return true;
 }
 
 void ProgrammingRun::byteByByte()
 {
+    const int total = cellCount();
     window_.setStatusText(0, str(S::WritingAndVerifying));
     window_.processEvents();
     verifyCount_ = 0;
-    for (int i = 0; i < n_;) {
-        showByteProgress(window_, i, n_);
-        link_.WriteTargetByte(i, imageByte(i));
+    for (int k = 0; k < total;) {
+        showByteProgress(window_, k, total);
+        const int address = cellAddress(k);
+        link_.WriteTargetByte(address, cellValue(k));
         if (verifyCount_ < kRapidaVerifies) {
-            const quint8 read = link_.ReadTargetByte(i);
-            const bool good = read == imageByte(i);
+            const quint8 read = link_.ReadTargetByte(address);
+            const bool good = read == cellValue(k);
             if (good) {
                 lastWriteOk_ = true;
-                link_.learnCts(i, read);
+                link_.learnCts(address, read);
             } else if (!mayRetry()) {
-                return failed(i, read);
+                return failed(address, cellValue(k), read);
             }
             if (state_.mode == kRapida)
                 ++verifyCount_;
@@ -237,29 +310,43 @@ void ProgrammingRun::byteByByte()
         } else if (verifyCount_ == kRapidaVerifies) {
             window_.setStatusText(0, str(S::Writing));
         }
-        result_.bytesDone = ++i;
+        result_.bytesDone = ++k;
         if (state_.cancel)
             break;
     }
+    if (!state_.cancel && !readBack(options_.finalPass && state_.mode != kRapida ? 0 : n_))
+        return;
     endPass();
 }
 
 // The AT89S51/52 flash in page mode (zir only), as the ATmega8 flash is written: a pass of
 // whole pages, then a pass that reads them back after the last write (Rápida: the first bytes
-// only).
+// only). Placed bytes go by the byte path between the two: a serial number's few bytes, not a
+// page of 0xFF, and only its own bytes are touched; they are read back after the pages.
 void ProgrammingRun::codePages()
 {
+    const int total = cellCount();
     window_.setStatusText(0, str(S::Writing));
     window_.processEvents();
     for (int start = 0; start < n_; start += Link::kCodePageBytes) {
         const int end = std::min(n_, start + Link::kCodePageBytes);
-        showByteProgress(window_, end - 1, n_);
+        showByteProgress(window_, end - 1, total);
         // Bytes beyond the file go as 0xFF, which leaves the flash as it is.
         quint8 page[Link::kCodePageBytes];
-        std::fill(std::begin(page), std::end(page), quint8(0xFF));
+        std::fill(std::begin(page), std::end(page), kErased);
         std::copy(image_.begin() + start, image_.begin() + end, page);
         link_.WriteCodePage(start / Link::kCodePageBytes, page);
         result_.bytesDone = end;
+        if (state_.cancel) {
+            link_.ReleaseLines();
+            return cancelled();
+        }
+    }
+    for (int k = n_; k < total; ++k) {
+        showByteProgress(window_, k, total);
+        if (!writeUntilRight(cellAddress(k), cellValue(k)))
+            return;
+        result_.bytesDone = k + 1;
         if (state_.cancel) {
             link_.ReleaseLines();
             return cancelled();
@@ -274,6 +361,8 @@ void ProgrammingRun::codePages()
     // Byte writes came after the pass had read other pages: one more pass after the last write.
     if (wroteBytes && !pagesReadBack(verified, nullptr))
         return;
+    if (!readBack(n_))
+        return;
     endPass();
 }
 
@@ -287,10 +376,10 @@ bool ProgrammingRun::pagesReadBack(int verified, bool *wroteBytes)
     for (int start = 0; start < verified; start += Link::kCodePageBytes) {
         const int end = std::min(verified, start + Link::kCodePageBytes);
         const int page = start / Link::kCodePageBytes;
-        showByteProgress(window_, end - 1, n_);
+        showByteProgress(window_, end - 1, cellCount());
         const auto firstWrong = [&] {
             for (int i = start; i < end; ++i) {
-                if (read[i - start] != imageByte(i))
+                if (read[i - start] != cellValue(i))
                     return i;
             }
             return -1;
@@ -302,21 +391,23 @@ bool ProgrammingRun::pagesReadBack(int verified, bool *wroteBytes)
         }
         const int wrong = firstWrong();
         if (wrong >= 0 && !wroteBytes) {
-            failed(wrong, read[wrong - start]);
+            failed(wrong, cellValue(wrong), read[wrong - start]);
             return false;
         }
         for (int i = start; i < end; ++i) {
-            const quint8 want = imageByte(i);
+            const quint8 want = cellValue(i);
             if ((read[i - start] & want) != want) {
-                failed(i, read[i - start]);
+                failed(i, want, read[i - start]);
                 return false;
             }
         }
         for (int i = start; i < end; ++i) {
-            if (read[i - start] == imageByte(i))
+            // A byte written again below is read once more by the pass that follows.
+            result_.readBack[i] = read[i - start];
+            if (read[i - start] == cellValue(i))
                 continue;
             *wroteBytes = true;
-            if (!writeUntilRight(i))
+            if (!writeUntilRight(i, cellValue(i)))
                 return false;
         }
         if (state_.cancel) {
@@ -329,17 +420,17 @@ bool ProgrammingRun::pagesReadBack(int verified, bool *wroteBytes)
 }
 
 // One byte written and read back by the retry rule; false when the run has ended failed.
-bool ProgrammingRun::writeUntilRight(int i)
+bool ProgrammingRun::writeUntilRight(int address, quint8 value)
 {
     for (;;) {
-        link_.WriteTargetByte(i, imageByte(i));
-        const quint8 read = link_.ReadTargetByte(i);
-        if (read == imageByte(i)) {
+        link_.WriteTargetByte(address, value);
+        const quint8 read = link_.ReadTargetByte(address);
+        if (read == value) {
             lastWriteOk_ = true;
             return true;
         }
         if (!mayRetry()) {
-            failed(i, read);
+            failed(address, value, read);
             return false;
         }
     }
@@ -347,27 +438,32 @@ bool ProgrammingRun::writeUntilRight(int i)
 
 void ProgrammingRun::diferencial()
 {
-    startGauge(window_, n_);
+    const int total = cellCount();
+    startGauge(window_, total);
     window_.setStatusText(0, str(S::Writing));
     window_.processEvents();
     link_.EnterProgrammingMode();
-    for (int i = 0; i < n_; ++i) {
-        showByteProgress(window_, i, n_);
-        if (link_.ReadTargetByte(i) != imageByte(i)) {
-            link_.WriteTargetByte(i, imageByte(i));
-            quint8 read = link_.ReadTargetByte(i);
-            while (read != imageByte(i)) {
+    for (int k = 0; k < total; ++k) {
+        showByteProgress(window_, k, total);
+        const int address = cellAddress(k);
+        const quint8 value = cellValue(k);
+        if (link_.ReadTargetByte(address) != value) {
+            link_.WriteTargetByte(address, value);
+            quint8 read = link_.ReadTargetByte(address);
+            while (read != value) {
                 if (!mayRetry())
-                    return failed(i, read);
-                link_.WriteTargetByte(i, imageByte(i));
-                read = link_.ReadTargetByte(i);
+                    return failed(address, value, read);
+                link_.WriteTargetByte(address, value);
+                read = link_.ReadTargetByte(address);
             }
             lastWriteOk_ = true;
         }
-        result_.bytesDone = i + 1;
+        result_.bytesDone = k + 1;
         if (state_.cancel)
             break;
     }
+    if (!state_.cancel && !readBack(options_.finalPass ? 0 : n_))
+        return;
     endPass();
 }
 
@@ -396,12 +492,15 @@ void ProgrammingRun::endPass()
 
 void ProgrammingRun::succeeded()
 {
+    // Only a pass over every byte written after the last write says what the chip holds.
+    if (int(result_.readBack.size()) != cellCount())
+        result_.readBack.clear();
     window_.setStatusText(0, str(S::Done));
     state_.pendingFile.clear();
     result_.end = OpEnd::Succeeded;
 }
 
-void ProgrammingRun::failed(int address, quint8 read)
+void ProgrammingRun::failed(int address, quint8 expected, quint8 read)
 {
     window_.setStatusText(0, str(S::WriteFailed));
     link_.ReleaseLines();
@@ -409,7 +508,8 @@ void ProgrammingRun::failed(int address, quint8 read)
     state_.timing.halfClockUs = 5;
     state_.timing.writeDelayMs = state_.timing.writeDelayRestoreMs;
     result_.end = OpEnd::Failed;
-    result_.mismatches.push_back({address, imageByte(address), read});
+    result_.readBack.clear();
+    result_.mismatches.push_back({address, expected, read});
 }
 
 // The pending file stays, so the next press programs it again without the dialog.
@@ -417,6 +517,7 @@ void ProgrammingRun::cancelled()
 {
     state_.cancel = false;
     result_.end = OpEnd::Cancelled;
+    result_.readBack.clear();
 }
 
 } // namespace
@@ -426,12 +527,44 @@ OpResult ProgramAndVerify(Link &link, WindowSeam &window, std::optional<FileForm
     return ProgrammingRun(link, window, format).run();
 }
 
-OpResult ProgramLoadedImage(Link &link, WindowSeam &window, const vetorbyte &image, bool eraseFirst)
+OpResult ProgramLoadedImage(Link &link, WindowSeam &window, const vetorbyte &image,
+                            const WriteOptions &options)
 {
-    return ProgrammingRun(link, window, std::nullopt).run(image, eraseFirst);
+    return ProgrammingRun(link, window, std::nullopt).run(image, options);
+}
+
+OpResult CheckWritableWithoutErase(Link &link, WindowSeam &window, const PlacedBytes &placed)
+{
+    OpResult result;
+    ProgrammingState &state = link.state();
+    state.targetCode = memoryTargetCode(state.targetCode, eepromSelected(window));
+    if (!flashNeedsErase(state.targetCode)) {
+        result.end = OpEnd::Succeeded;
+        return result;
+    }
+    if (!requirePort(link, window))
+        return result;
+    const bool held = whilePortHolds(link, window, [&] {
+        link.EnterProgrammingMode();
+        if (!link.ConnectTarget()) {
+            result.end = OpEnd::NoAnswer;
+            return;
+        }
+        for (size_t i = 0; i < placed.bytes.size() && result.mismatches.empty(); ++i) {
+            const int address = placed.address + int(i);
+            const quint8 holds = link.ReadTargetByte(address);
+            if ((placed.bytes[i] & ~holds) != 0)
+                result.mismatches.push_back({address, placed.bytes[i], holds});
+        }
+        link.ReleaseLines();
+        result.end = result.mismatches.empty() ? OpEnd::Succeeded : OpEnd::Failed;
+    });
+    if (!held)
+        result.end = OpEnd::PortLost;
+    return result;
 }
 
 bool erasesBeforeWriting(int targetCode, quint8 mode)
 {
-    return mode != kDiferencial && (targetCode == 3 || targetCode == 5 || targetCode == 7);
+    return mode != kDiferencial && flashNeedsErase(targetCode);
 }

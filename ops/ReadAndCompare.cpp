@@ -142,7 +142,7 @@ OpResult CompareWithFile(Link &link, WindowSeam &window, std::optional<FileForma
     if (fileName.isEmpty())
         return result;
     vetorbyte image;
-    const ImageLoad load = loadImageForRun(fileName, image, window, format);
+    const ImageLoad load = loadImageForRun(ImageSource::file(fileName), image, window, format);
     if (!hasDataForRun(load, window, S::NothingToCompare))
         return result;
     image.resize(size_t(load.length));

@@ -67,18 +67,18 @@ double RunEstimate::erase()
     });
 }
 
-double RunEstimate::program(const vetorbyte &image)
+double RunEstimate::program(const vetorbyte &image, const PlacedBytes &placed)
 {
     return session([&] {
         const ProgrammingState &state = link_.state();
         if (state.mode == kDiferencial)
-            diferencialPass(image);
+            diferencialPass(image, placed);
         else if (state.targetCode == 7)
-            megaFlashPasses(image);
+            megaFlashPasses(image, placed);
         else if (link_.codePages())
-            codePagePasses(image);
+            codePagePasses(image, placed);
         else
-            byteByBytePass(image);
+            byteByBytePass(image, placed);
     });
 }
 
@@ -115,12 +115,32 @@ void RunEstimate::readPass(int bytes)
         time_.instruction(target.read, i, 0, true);
 }
 
-// Into the page buffer, a page write and its delay each time a page is full, then the lines
-// released and a pass that reads every byte back (Rápida: the first ones).
-void RunEstimate::megaFlashPasses(const vetorbyte &image)
+void RunEstimate::byteReads(int address, int count)
+{
+    const Instruction &read = instructionsFor(link_.state().targetCode).read;
+    for (int i = 0; i < count; ++i)
+        time_.instruction(read, address + i, 0, true);
+}
+
+// The instruction and the write delay the byte's memory takes.
+void RunEstimate::byteWrite(int address, quint8 value)
 {
     const ProgrammingState &state = link_.state();
     const TargetInstructions &target = instructionsFor(state.targetCode);
+    time_.instruction(target.write, address, value, false);
+    time_.add((target.writeWait == WriteWait::MegaEepromDelay ? state.timing.megaEepromWriteDelayMs
+                                                              : state.timing.writeDelayMs) /
+              1000.0);
+}
+
+// Into the page buffer, a page write and its delay each time a page is full; each page the
+// placed bytes touch, loaded whole and written; then the lines released, and a pass that reads
+// every byte back (Rápida: the first image bytes, and the placed bytes).
+void RunEstimate::megaFlashPasses(const vetorbyte &image, const PlacedBytes &placed)
+{
+    const ProgrammingState &state = link_.state();
+    const TargetInstructions &target = instructionsFor(state.targetCode);
+    const double delay = state.timing.writeDelayMs / 1000.0;
     const int n = int(image.size());
     const int pageBytes = std::max(2, state.flashPageWords * 2);
     for (int i = 0; i < n; ++i)
@@ -130,17 +150,32 @@ void RunEstimate::megaFlashPasses(const vetorbyte &image)
     const int pages = (n + n % 2 + pageBytes - 1) / pageBytes;
     for (int page = 0; page < pages; ++page) {
         time_.instruction(target.pageWrite, page * pageBytes, 0, false);
-        time_.add(state.timing.writeDelayMs / 1000.0);
+        time_.add(delay);
     }
-    time_.instruction(target.write, 0, image.empty() ? 0xFF : image[0], false);
+    if (n > 0)
+        time_.instruction(target.write, 0, image[0], false);
+    const int placedEnd = placed.address + int(placed.bytes.size());
+    for (int start = placed.address / pageBytes * pageBytes; start < placedEnd;
+         start += pageBytes) {
+        for (int i = 0; i < pageBytes; ++i) {
+            const int at = start + i - placed.address;
+            const bool mine = at >= 0 && at < int(placed.bytes.size());
+            time_.instruction(target.write, start + i, mine ? placed.bytes[size_t(at)] : 0xFF,
+                              false);
+        }
+        time_.instruction(target.pageWrite, start, 0, false);
+        time_.add(delay);
+    }
     release();
     enter();
     readPass(state.mode == kRapida ? std::min(n, kRapidaVerifies) : n);
+    byteReads(placed.address, int(placed.bytes.size()));
 }
 
 // Each page's bytes no faster than one per write delay and the write delay after the last,
-// then the pages read back (Rápida: the first bytes only).
-void RunEstimate::codePagePasses(const vetorbyte &image)
+// the placed bytes each written and read back, then the pages read back (Rápida: the first
+// bytes only) and the placed bytes once more.
+void RunEstimate::codePagePasses(const vetorbyte &image, const PlacedBytes &placed)
 {
     const ProgrammingState &state = link_.state();
     const TargetInstructions &target = instructionsFor(state.targetCode);
@@ -154,37 +189,45 @@ void RunEstimate::codePagePasses(const vetorbyte &image)
         }
         time_.add(gap);
     }
+    for (size_t i = 0; i < placed.bytes.size(); ++i) {
+        byteWrite(placed.address + int(i), placed.bytes[i]);
+        byteReads(placed.address + int(i), 1);
+    }
     readPass(state.mode == kRapida ? std::min(n, kRapidaVerifies) : n);
+    byteReads(placed.address, int(placed.bytes.size()));
 }
 
-// Each byte written, its write delay, and read back (Rápida: the first ones).
-void RunEstimate::byteByBytePass(const vetorbyte &image)
+// Each byte written, its write delay, and read back (Rápida: the first ones), the placed
+// bytes after the image; then the pass after the last write (Rápida: the placed bytes only).
+void RunEstimate::byteByBytePass(const vetorbyte &image, const PlacedBytes &placed)
 {
     const ProgrammingState &state = link_.state();
-    const TargetInstructions &target = instructionsFor(state.targetCode);
-    const double delay =
-        (target.writeWait == WriteWait::MegaEepromDelay ? state.timing.megaEepromWriteDelayMs
-                                                        : state.timing.writeDelayMs) /
-        1000.0;
-    for (int i = 0; i < int(image.size()); ++i) {
-        time_.instruction(target.write, i, image[size_t(i)], false);
-        time_.add(delay);
-        if (state.mode != kRapida || i < kRapidaVerifies)
-            time_.instruction(target.read, i, 0, true);
+    const int n = int(image.size());
+    const int cells = n + int(placed.bytes.size());
+    for (int k = 0; k < cells; ++k) {
+        const int address = k < n ? k : placed.address + (k - n);
+        byteWrite(address, k < n ? image[size_t(k)] : placed.bytes[size_t(k - n)]);
+        if (state.mode != kRapida || k < kRapidaVerifies)
+            byteReads(address, 1);
     }
+    if (state.mode != kRapida)
+        byteReads(0, n);
+    byteReads(placed.address, int(placed.bytes.size()));
 }
 
 // Every byte read; as the chip's contents are not known yet, every one counted as written
-// and read back too: the longest the pass can take.
-void RunEstimate::diferencialPass(const vetorbyte &image)
+// and read back too: the longest the pass can take. Then the pass after the last write.
+void RunEstimate::diferencialPass(const vetorbyte &image, const PlacedBytes &placed)
 {
-    const ProgrammingState &state = link_.state();
-    const TargetInstructions &target = instructionsFor(state.targetCode);
+    const int n = int(image.size());
+    const int cells = n + int(placed.bytes.size());
     enter();
-    for (int i = 0; i < int(image.size()); ++i) {
-        time_.instruction(target.read, i, 0, true);
-        time_.instruction(target.write, i, image[size_t(i)], false);
-        time_.add(state.timing.writeDelayMs / 1000.0);
-        time_.instruction(target.read, i, 0, true);
+    for (int k = 0; k < cells; ++k) {
+        const int address = k < n ? k : placed.address + (k - n);
+        byteReads(address, 1);
+        byteWrite(address, k < n ? image[size_t(k)] : placed.bytes[size_t(k - n)]);
+        byteReads(address, 1);
     }
+    byteReads(0, n);
+    byteReads(placed.address, int(placed.bytes.size()));
 }

@@ -1,5 +1,6 @@
 #include "SignatureBytes.h"
 
+#include "LinkDiagnosis.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
 
@@ -24,10 +25,7 @@ constexpr int kIndexByte[] = {0, 0, 0, 1, 2, 2, 2, 2};
 
 QString SignatureBytes::hex() const
 {
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += QStringLiteral("%1%2").arg(i ? " " : "").arg(bytes[i], 2, 16, QLatin1Char('0'));
-    return text.toUpper();
+    return bytesText(bytes, count);
 }
 
 SignatureBytes readSignatureBytes(Link &link)

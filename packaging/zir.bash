@@ -1,6 +1,6 @@
 # bash completion for zir: verbs, options, part names, memories and the serial ports present.
 
-_zir_parts="s8252 at89s8252 89s8252 s8253 at89s8253 89s8253 s53 at89s53 89s53 s52 at89s52 89s52 s51 at89s51 89s51 atmega8 m8 atmega8515 m8515 atmega8535 m8535"
+_zir_parts="s8252 at89s8252 89s8252 s8253 at89s8253 89s8253 s53 at89s53 89s53 s52 at89s52 89s52 s51 at89s51 89s51 atmega8 m8 atmega8515 m8515 atmega8535 m8535 auto"
 
 _zir()
 {

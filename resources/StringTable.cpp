@@ -156,22 +156,31 @@ constexpr Entry kStrings[] = {
      "Produção (com uma lista -U, ou com program, compare, erase ou test):\n"
      "  -P várias vezes, ou PORTA,PORTA...\n"
      "                      todas as portas ao mesmo tempo, cada uma com a lista inteira;\n"
-     "                      no fim, uma tabela: porta, chip, resultado, bytes, tempo, série\n"
-     "  --repeat [N]        depois de cada rodada, espera Enter para o próximo chip (q ou o\n"
-     "                      fim da entrada encerra); com N, para depois de N rodadas\n"
+     "                      no fim, uma tabela: porta, chip, resultado, bytes, tempo, série,\n"
+     "                      e abaixo dela cada chip com falha de cada rodada e a causa\n"
+     "  --repeat [N]        depois de cada rodada, espera Enter para o próximo chip (q, o\n"
+     "                      fim da entrada ou Ctrl-C encerra); com N, para depois de N rodadas\n"
      "  --serial MEM:ENDEREÇO:INÍCIO[:BYTES]\n"
      "                      grava em cada chip um número de série (flash ou eeprom, BYTES\n"
-     "                      bytes little-endian, 2 se omitido), sempre conferido depois\n"
+     "                      bytes little-endian, 2 se omitido), sempre conferido depois; um\n"
+     "                      número que não cabe em BYTES é recusado antes de ser tomado\n"
      "  --serial-file ARQ   guarda o próximo número livre (o número do arquivo vale mais que\n"
-     "                      INÍCIO); dois lotes no mesmo arquivo nunca repetem um número\n"
+     "                      INÍCIO); dois lotes no mesmo arquivo nunca repetem um número; só\n"
+     "                      um arquivo que não existe começa em INÍCIO, um vazio é erro\n"
      "  --serial-overwrite  deixa o número cair sobre os dados do arquivo\n"
-     "  --log ARQ.csv       acrescenta uma linha por chip: data e hora, porta, chip,\n"
-     "                      assinatura, operações, arquivo e seu SHA-256, série, resultado,\n"
-     "                      bytes, segundos\n"
-     "  --progress json     um objeto JSON por linha na saída padrão (port, op, done, total;\n"
-     "                      no fim result e exit); a tabela vai para a saída de erro\n"
+     "  --log ARQ.csv       duas linhas por chip: \"em andamento\" antes de tocá-lo e, no fim,\n"
+     "                      o resultado; vale a última linha de cada número de série. Campos:\n"
+     "                      data e hora, porta, chip, assinatura, operações, arquivo e seu\n"
+     "                      SHA-256, série, resultado (ou a causa da falha), bytes, segundos.\n"
+     "                      Uma linha que não pode ser gravada faz o chip falhar, e a\n"
+     "                      produção para depois da rodada\n"
+     "  --progress json     um objeto JSON por linha na saída padrão (schema, port, round,\n"
+     "                      op, done, total; no fim result, exit, bytes e serial); a tabela\n"
+     "                      vai para a saída de erro\n"
      "  --watch             uma porta: grava de novo cada vez que o arquivo muda e fica\n"
      "                      estável (um HEX só com seu registro final), até Ctrl-C\n"
+     "  -n                  lê o contador sem avançá-lo, diz o número que usaria e não grava\n"
+     "                      no registro\n"
      "  Código de saída de várias portas: 130 se interrompido; senão 1 se alguma falhou;\n"
      "  senão 3 se algum chip ficou errado; senão 0.\n"
      "\n"
@@ -248,7 +257,9 @@ constexpr Entry kStrings[] = {
      "O arquivo de estado %1 é de outro chip (%2), não do %3. Use sim:%2:%1 ou outro arquivo."},
     {S::SimStateUnreadable, "Não foi possível ler o arquivo de estado %1: %2"},
     {S::SimStateNotCreated, "Não foi possível criar o arquivo de estado %1: %2"},
-    {S::ZirHelpTest, "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"."},
+    {S::ZirHelpTest,
+     "Testa a conexão e diz que chip respondeu, como \"Testar conexão\"; sem -p (ou com\n"
+     "      -p auto), procura o chip e, se nenhum responde, diz que falha os bytes lidos indicam."},
     {S::ZirHelpErase, "Apaga o chip, como \"Apagar\"."},
     {S::ZirHelpProgram,
      "Grava e verifica um arquivo binário ou Intel HEX, como \"Gravar\"; \"-\" é a\n"
@@ -270,7 +281,7 @@ constexpr Entry kStrings[] = {
      "      sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
     {S::ZirNeedsChip,
-     "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51 ou atmega8)."},
+     "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51, atmega8 ou auto)."},
     {S::ZirUnknownChip,
      "zir %1: chip desconhecido \"%2\": use s8252, s8253, s53, s52, s51, atmega8 ou o nome "
      "do datasheet (at89s52, m8515...); zir --help lista todos."},
@@ -286,12 +297,6 @@ constexpr Entry kStrings[] = {
     {S::ZirChipAnswered, "Respondeu: %1 (assinatura %2)."},
     {S::ZirChipUnknown, "Respondeu um chip de assinatura %1, que não é nenhum dos conhecidos."},
     {S::ZirChipMismatch, "zir test: o chip que respondeu não é o %1 dado com -p."},
-    {S::ZirNoAnswerHint,
-     "O chip não respondeu. Confira:\n"
-     "  - o cabo, nas duas pontas, e a alimentação de 5 V da placa;\n"
-     "  - a chave RESET pressionada, na posição de gravação (RST em 1 nos AT89S, RESET em 0\n"
-     "    nos ATmega);\n"
-     "  - o chip no soquete: é um %1, como diz -p?"},
     {S::ZirNoSignature,
      "O %1 não tem instrução de assinatura: não há como saber que chip respondeu."},
     {S::ZirInterrupted, "zir: interrompido; as linhas foram liberadas."},
@@ -439,6 +444,18 @@ constexpr Entry kStrings[] = {
     {S::ProductionVerbNotHere, "zir %1: não serve para várias portas ou rodadas; use program, compare, erase, test ou uma lista -U"},
     {S::ProductionNoRead, "zir: uma leitura (r) não vai com várias portas nem com --progress json: todas escreveriam na mesma saída"},
     {S::ProductionWatchNeedsFile, "zir: --watch pede uma gravação ou comparação de um arquivo"},
+    {S::SerialFileEmpty,
+     "Arquivo de números de série %1: está vazio; escreva nele o próximo número livre"},
+    {S::SerialFileUsedUp,
+     "Arquivo de números de série %1: o próximo número, %2, não cabe em %3 bytes"},
+    {S::SerialFileStarts, "Arquivo de números de série %1: não existe; a numeração começa em %2"},
+    {S::ZirFailedAt, "%1 em 0x%2"},
+    {S::ZirCommandFirst, "zir: o comando vem primeiro: %1"},
+    {S::ProductionInProgress, "em andamento"},
+    {S::ProductionDrySerial, "-n: usaria o número de série %1; o contador não avança"},
+    {S::ProductionStopped, "zir: a produção para nesta rodada: %1"},
+    {S::ProductionFailedTitle, "Chips com falha:"},
+    {S::ProductionFailedHeader, "rodada\tporta\tsérie\tcausa"},
     // The file layer, hardened
     {S::HexDataBeyondBuffer,
      "Line %1 of .HEX file puts data at address %2: this program handles only addresses "
@@ -602,6 +619,62 @@ constexpr Entry kStrings[] = {
     {S::ZirVerboseSettleUnknown,
      "CTS: o chip não tem resposta conhecida; o atraso da porta será medido na primeira "
      "leitura de volta que der certo"},
+    // What the bytes read say when no chip answers, and finding the chip without -p.
+    {S::DiagNothingDrives,
+     "Todos os bits lidos são 1: nada move o MISO. Confira a alimentação de 5 V da placa, o cabo "
+     "nas duas pontas, a chave RESET na posição de gravação, o cristal do AT89S e se MOSI e MISO "
+     "não estão trocados no chip."},
+    {S::DiagMisoLow, "Todos os bits lidos são 0: o MISO está preso em 0. Procure um curto entre o "
+                     "MISO e o terra, ou um fio ligado ao pino errado."},
+    {S::DiagBridged, "Cada byte enviado voltou igual: MOSI e MISO estão em curto na placa. Procure "
+                     "a solda ou o fio que une os dois."},
+    {S::DiagOtherFamily,
+     "O chip respondeu como %1: não é o chip escolhido. Escolha o chip que está no soquete."},
+    {S::DiagFamilyAvr,
+     "um ATmega8, ATmega8515 ou ATmega8535 (0x53 no terceiro byte do Programming Enable)"},
+    {S::DiagFamilyAt89s,
+     "um AT89S51, AT89S52 ou AT89S8253 (0x69 no quarto byte do Programming Enable)"},
+    {S::DiagShifted,
+     "A resposta certa veio deslocada de um bit, ou com um bit sempre errado: o chip perdeu o "
+     "passo depois de um pulso a mais no SCK, o relógio é rápido demais para ele ou o adaptador "
+     "informa o CTS com atraso. Pressione RESET de novo e repita; se continuar, confira o cristal "
+     "e prefira uma porta serial da placa-mãe."},
+    {S::DiagEchoOnly, "O chip devolve cada byte um byte depois, mas não atende a nenhuma "
+                      "instrução: perdeu o passo (um pulso a mais no SCK) e só o RESET o traz de "
+                      "volta. Pressione a chave RESET de novo e repita."},
+    {S::DiagComesAndGoes,
+     "A resposta muda de uma tentativa para outra: mau contato, ruído ou alimentação fraca. "
+     "Confira os fios e o soquete, encurte o cabo e meça os 5 V da placa."},
+    {S::DiagNoPattern, "Os bytes lidos não se encaixam em nenhuma das falhas conhecidas."},
+    {S::DiagBytesRead, "Bytes lidos (enviado → recebido): %1"},
+    {S::ZirProbeFound, "Respondeu: %1 (assinatura %2). Use -p %3."},
+    {S::ZirProbeIntermittent,
+     "O chip respondeu em %1 de 3 tentativas (%2, assinatura %3), não em todas."},
+    {S::ZirProbeFamilyUnknown,
+     "Respondeu %1, mas a assinatura lida, %2, não é de nenhum chip conhecido."},
+    {S::ZirProbeLockedHint,
+     "Um AT89S51 ou AT89S52 com os lock bits no nível 3 esconde a assinatura: apague-o com zir "
+     "erase -p s52 (ou -p s51) e teste de novo."},
+    {S::ZirProbeThreeByteChips,
+     "O AT89S8252 e o AT89S53 não têm assinatura nem respondem ao Programming Enable: pelas "
+     "respostas, não se distinguem de um soquete vazio. Para testá-los, dê o chip: zir test -p "
+     "s8252 (ou -p s53)."},
+    {S::ZirProbeAttempt, "Tentativa %1 (enviado → recebido):"},
+    {S::ZirProbeExchange, "  %1 → %2  (meio período de %3 µs)"},
+    {S::ZirProbeOtherChip,
+     "O chip no soquete é o %1 (assinatura %2), não o %3 dado com -p: use -p %4."},
+    {S::ZirAutoFound, "zir: -p auto: %1 (assinatura %2)."},
+    {S::ZirAutoPortsDisagree,
+     "zir: -p auto: as portas não acharam o mesmo chip; dê o chip com -p."},
+    {S::ZirAutoPortLine, "  %1: %2"},
+    {S::ZirAutoPartText, "auto (%1)"},
+    {S::ZirSerialNeedsErase,
+     "O número de série precisa de um bit 1 onde a %4 tem 0 (endereço 0x%1: o chip tem 0x%2, o "
+     "número pede 0x%3); sem apagar, esta memória só leva bits de 1 para 0. Nada foi gravado: "
+     "apague o chip (-e) ou escolha outro endereço."},
+    {S::ProductionSamePort,
+     "As portas %1 e %2 levam ao mesmo %3: um chip não pode estar em duas portas. Dê cada porta "
+     "(ou arquivo de estado) uma vez só."},
 };
 
 constexpr bool inIdOrder()

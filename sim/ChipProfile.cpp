@@ -79,6 +79,32 @@ constexpr OpcodeRow kAtmega8[] = {
 // Where a datasheet gives only a typical write time, or none, the cycle is one a real part
 // meets; the program's own waits are longer than each of these.
 // clang-format off
+constexpr ChipProfile kAtmega8Profile =
+    {"atmega8",
+     {kAtmega8, int(std::size(kAtmega8)), 4, true, -1},
+     8192, 512, 64,
+     {{0x1E, 0x93, 0x07}, 3, 0, false},
+     {4500, 9000, 9000, 4500, false, true, false},
+     {0x3F, 0, 0x03, 0x02, true, false},
+     {0xE1, 0xD9, 0xFF, 0x20, 0x80, 0x08},
+     {0xA7, 0xA9, 0xAB, 0xAD}};
+// clang-format on
+
+// The ATmega8515 and ATmega8535 take the ATmega8's instructions and sizes (8 KB of flash in
+// 32-word pages, 512 bytes of EEPROM) under their own signature. Bit 7 of their fuse high
+// byte is the compatibility fuse (S8515C, S8535C), so no fuse takes their RESET away.
+constexpr ChipProfile atmega85x5(const char *name, quint8 part, quint8 calibration)
+{
+    ChipProfile profile = kAtmega8Profile;
+    profile.name = name;
+    profile.signature.bytes[2] = part;
+    profile.fuses.resetDisableHigh = 0;
+    for (int i = 0; i < 4; ++i)
+        profile.calibration[i] = quint8(calibration + 2 * i);
+    return profile;
+}
+
+// clang-format off
 constexpr ChipProfile kProfiles[] = {
     {"s8252",
      {kAt89s8252, int(std::size(kAt89s8252)), 3, false, -1},
@@ -120,18 +146,13 @@ constexpr ChipProfile kProfiles[] = {
      {0x07, 2, 0x07, 0x06, false, true},
      {0xFF, 0xFF, 0xFF, 0, 0, 0},
      {0, 0, 0, 0}},
-    {"atmega8",
-     {kAtmega8, int(std::size(kAtmega8)), 4, true, -1},
-     8192, 512, 64,
-     {{0x1E, 0x93, 0x07}, 3, 0, false},
-     {4500, 9000, 9000, 4500, false, true, false},
-     {0x3F, 0, 0x03, 0x02, true, false},
-     {0xE1, 0xD9, 0xFF, 0x20, 0x80, 0x08},
-     {0xA7, 0xA9, 0xAB, 0xAD}},
+    kAtmega8Profile,
+    atmega85x5("atmega8515", 0x06, 0xA4),
+    atmega85x5("atmega8535", 0x08, 0xA5),
 };
 // clang-format on
 
-static_assert(std::size(kProfiles) == size_t(ChipModel::ATmega8) + 1, "one profile per model");
+static_assert(std::size(kProfiles) == size_t(ChipModel::Count_), "one profile per model");
 
 } // namespace
 

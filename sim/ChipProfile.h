@@ -5,7 +5,17 @@
 #include <optional>
 
 // The chips we can simulate, and what sets them apart, as data read from their datasheets.
-enum class ChipModel : quint8 { AT89S8252, AT89S8253, AT89S53, AT89S52, AT89S51, ATmega8 };
+enum class ChipModel : quint8 {
+    AT89S8252,
+    AT89S8253,
+    AT89S53,
+    AT89S52,
+    AT89S51,
+    ATmega8,
+    ATmega8515,
+    ATmega8535,
+    Count_
+};
 
 // What a decoded serial programming instruction does.
 enum class ChipOp : quint8 {

@@ -1,6 +1,7 @@
 #include "PortFactory.h"
 
 #include "AdapterLines.h"
+#include "BoardFaults.h"
 #include "PersistentChip.h"
 #include "SimChip.h"
 #include "SimOptions.h"
@@ -9,6 +10,8 @@
 #include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 namespace {
@@ -16,7 +19,7 @@ namespace {
 [[noreturn]] void malformed(const QString &name)
 {
     QStringList chips;
-    for (int model = 0; model <= int(ChipModel::ATmega8); ++model)
+    for (int model = 0; model < int(ChipModel::Count_); ++model)
         chips << QLatin1String(chipProfile(ChipModel(model)).name);
     throw PortOpenError(str(S::SimPortMalformed).arg(name, chips.join(QLatin1String(", "))));
 }
@@ -51,7 +54,41 @@ std::unique_ptr<SerialLines> behindAdapter(std::unique_ptr<SerialLines> lines,
     return std::make_unique<AdapterLines>(std::move(lines), clock, model);
 }
 
+// The path with every link followed; for a file not made yet, its folder's.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString existing = info.canonicalFilePath();
+    if (!existing.isEmpty())
+        return existing;
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
+                           info.fileName());
+}
+
+// The chip as the program reaches it: through the board's faults, then through the adapter.
+std::unique_ptr<SerialLines> wired(std::unique_ptr<SerialLines> chip, const SimOptions &options,
+                                   Clock &clock)
+{
+    return behindAdapter(withBoardFaults(std::move(chip), options, clock), options, clock);
+}
+
 } // namespace
+
+QString portIdentity(const QString &name)
+{
+    const QLatin1String prefix("sim:");
+    if (name.startsWith(prefix)) {
+        const QStringList fields = name.mid(prefix.size()).split(QLatin1Char(':'));
+        if (fields.size() != 2 || fields[1].isEmpty())
+            return fields.size() > 2 ? name : QString(); // a malformed name is refused later
+        return resolvedPath(fields[1]);
+    }
+    QString path = SerialPortLines::systemPortName(name);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QStringLiteral("/dev/")); // Qt's short names: "ttyUSB0"
+    return resolvedPath(path);
+}
 
 std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
 {
@@ -77,8 +114,11 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     chip->setReversePhase(options.has("reverse-phase"));
     if (options.has("byte-write"))
         chip->setFlashByteWriteUs(int(options.value("byte-write") / 1000));
+    chip->setStrayWrite(int(options.value("stray-write")));
+    if (options.has("stale-page-buffer"))
+        chip->fillPageBuffer(quint8(options.value("stale-page-buffer")));
     if (fields.size() == 1)
-        return behindAdapter(std::move(chip), options, clock);
+        return wired(std::move(chip), options, clock);
 
     const QString &path = fields[1];
     if (path.isEmpty())
@@ -98,6 +138,6 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     default:
         stateFileFailed(loaded, path, chipName, detail);
     }
-    return behindAdapter(std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock),
-                         options, clock);
+    return wired(std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock), options,
+                 clock);
 }

@@ -11,3 +11,9 @@ class Clock;
 // on `clock`, any other name a real serial port. Throws PortOpenError, with the cause and
 // its fix, when it cannot be opened, a malformed "sim:" name included.
 std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock);
+
+// What a port name stands for, resolved whether it exists yet or not (symbolic links, "." and
+// "..", COMn, Qt's short names): two names for one device or one simulated state file give
+// the same text. Empty for a simulated chip without a state file, which no other port can
+// reach.
+QString portIdentity(const QString &name);

@@ -336,9 +336,11 @@ void SimChip::writeCell(Memory memory, int index, quint8 value, bool autoErase)
 
 void SimChip::writeByte(Memory memory, int address, quint8 value)
 {
-    const int index = memoryIndex(memory, address);
+    int index = memoryIndex(memory, address);
     if (writeLocked() || index < 0)
         return;
+    if (++byteWrites_ == strayWrite_ && index > 0)
+        --index;
     const bool flash = memory == Memory::Flash;
     writeCell(memory, index, value,
               flash ? profile_.cycles.flashAutoErase : profile_.cycles.eepromAutoErase);

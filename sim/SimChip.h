@@ -85,6 +85,17 @@ public:
     // With an SCK phase shorter than the given half-clock, every Nth such bit, received or
     // sent, flips. 0 turns it off.
     void setBitErrors(int belowHalfClockUs, int everyNthBit);
+    // The nth byte write (counted from 1) lands one address lower, as a write whose address
+    // a noisy cable hit does: it changes a byte that was already written and read back. 0
+    // turns it off.
+    void setStrayWrite(int nth)
+    {
+        strayWrite_ = nth;
+        byteWrites_ = 0;
+    }
+    // The page buffer holds this byte everywhere, as left by loads that no page write took:
+    // the cable cannot pulse RESET, which is what would empty it.
+    void fillPageBuffer(quint8 value) { pageBuffer_.fill(char(value)); }
 
     // Variants.
     // Samples MOSI on the falling SCK edge and changes MISO after the rising one.
@@ -181,4 +192,6 @@ private:
     bool reversePhase_ = false;
     int flashByteWriteUs_;
     int refusedPageBytes_ = 0;
+    int strayWrite_ = 0;
+    int byteWrites_ = 0;
 };

@@ -23,6 +23,17 @@ constexpr SimOptions::Row kRows[] = {
     {"reverse-phase", Kind::Flag},
     // The chip's flash byte write cycle.
     {"byte-write", Kind::Duration},
+    // Faults of the cable or the board (BoardFaults).
+    {"miso-low", Kind::Flag},
+    {"miso-high", Kind::Flag},
+    {"bridged", Kind::Flag},
+    {"no-clock", Kind::Flag},
+    {"extra-edge", Kind::Flag},
+    {"loose-contact", Kind::Duration},
+    // The nth byte write lands one address lower, on a byte already read back.
+    {"stray-write", Kind::Number, std::numeric_limits<int>::max()},
+    // The ATmega8's page buffer holds this byte everywhere when the port opens.
+    {"stale-page-buffer", Kind::Number, 0xFF},
 };
 
 const SimOptions::Row *rowNamed(const QString &name)
@@ -34,12 +45,12 @@ const SimOptions::Row *rowNamed(const QString &name)
 }
 
 // "1500", "0x20", or a duration such as "20us", "2ms", "1s" in nanoseconds.
-bool parseValue(Kind kind, const QString &text, qint64 *value)
+bool parseValue(const SimOptions::Row &row, const QString &text, qint64 *value)
 {
-    if (kind == Kind::Number) {
+    if (row.kind == Kind::Number) {
         bool ok = false;
         *value = text.toLongLong(&ok, 0);
-        return ok && *value >= 0;
+        return ok && *value >= 0 && *value <= row.maximum;
     }
     static const struct
     {
@@ -91,7 +102,7 @@ bool SimOptions::parse(const QString &text, SimOptions *options, QString *error)
         } else if (equals < 0) {
             *error = str(S::SimOptionNeedsValue).arg(name);
             return false;
-        } else if (!parseValue(row->kind, item.mid(equals + 1), &value)) {
+        } else if (!parseValue(*row, item.mid(equals + 1), &value)) {
             *error = str(S::SimOptionBadValue).arg(item);
             return false;
         }

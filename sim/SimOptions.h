@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -16,6 +17,7 @@ public:
     {
         const char *name;
         Kind kind;
+        qint64 maximum = std::numeric_limits<qint64>::max(); // a number's largest value
     };
 
     // Parses the text after the chip's name (empty, or starting with '+'). On a bad option

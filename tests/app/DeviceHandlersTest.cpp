@@ -1,6 +1,8 @@
 #include "FormBench.h"
+#include "app/StatusPanel.h"
 #include "resources/StringTable.h"
 
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 namespace {
@@ -42,6 +44,27 @@ TEST(TestConnectionButton, noChipOnAnAtmega8FailsAfterTheWholeLadder)
         EXPECT_EQ(form.state().timing.writeDelayMs, 7 + 15);
         EXPECT_TRUE(bench.boxes.seen.empty());
     }
+}
+
+// The panel still says "Erro de comunicação"; its tooltip and what a screen reader hears
+// under "Descrição" add what the bytes the test read point to.
+TEST(TestConnectionButton, aFailureGivesThePanelsTooltipAndDescriptionTheDiagnosis)
+{
+    FormBench bench(ChipModel::AT89S52);
+    bench.writeIni(iniFor(5, "sim:atmega8"));
+    TForm1 &form = bench.start();
+
+    bench.click(QStringLiteral("BitBtn11"));
+
+    auto *panel = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel0"));
+    ASSERT_NE(panel, nullptr);
+    const QString diagnosis =
+        str(S::CommError) + ". " + str(S::DiagOtherFamily).arg(str(S::DiagFamilyAt89s));
+    EXPECT_EQ(form.statusText(0), str(S::CommError));
+    EXPECT_EQ(panel->toolTip(), diagnosis);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Description),
+              diagnosis);
+    EXPECT_EQ(bench.chip->decoded(ChipOp::Enable), 1);
 }
 
 TEST(TestConnectionButton, anAt89s8252WithNoChipPassesUnasked)

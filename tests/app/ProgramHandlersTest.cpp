@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -146,6 +147,25 @@ TEST(CommandLineStart, anUnknownChipNameShowsTheUsageAndStillRuns)
     EXPECT_EQ(form.statusText(0), str(S::Done));
 }
 
+// The window has no standard input to program from: "-" on its command line is the file of
+// that name in the current folder.
+TEST(CommandLineStart, aDashIsTheFileOfThatName)
+{
+    FormBench bench;
+    bench.writeIni(kAtmega8Ini);
+    const QByteArray data = image(30);
+    writeFile(bench, QStringLiteral("-"), data);
+    bench.arguments =
+        QStringList{QStringLiteral("Pelko"), QStringLiteral("atmega8"), QStringLiteral("-")};
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(bench.dir_.path()));
+    TForm1 &form = bench.start();
+    QDir::setCurrent(before);
+
+    EXPECT_EQ(bench.chip->flash().left(30), data);
+    EXPECT_EQ(form.statusText(0), str(S::Done));
+}
+
 TEST(CommandLineStart, aChipAloneOrAMissingFileOnlyChoosesTheChip)
 {
     for (const char *file : {"", "no-such-file.hex"}) {
@@ -226,6 +246,33 @@ TEST(GravarButton, asksHowToReadHexTextUnderABinaryName)
     EXPECT_EQ(defaultCaption, str(S::FormatAsHex));
     EXPECT_EQ(bench.chip->flash().left(4), QByteArray("\x02\x00\x30\xFF", 4));
     EXPECT_EQ(form.statusText(0), str(S::Done));
+}
+
+// What editors and transfers leave around HEX text (a blank line after the end record, a
+// Ctrl-Z at the end, a byte-order mark, blanks at line ends) still makes the window ask.
+TEST(GravarButton, asksAboutHexTextWithWhatTextsPickUpOnTheWay)
+{
+    const QByteArray hexText = ":03000000020030CB\r\n:00000001FF\r\n";
+    const QByteArray variants[] = {
+        hexText + "\r\n",
+        hexText + "\x1A",
+        "\xEF\xBB\xBF" + hexText,
+        ":03000000020030CB \r\n:00000001FF \r\n",
+    };
+    for (const QByteArray &content : variants) {
+        SCOPED_TRACE(content.toStdString());
+        FormBench bench;
+        bench.writeIni(kAtmega8Ini);
+        TForm1 &form = bench.start();
+        form.state().pendingFile = writeFile(bench, QStringLiteral("fw.bin"), content);
+        bench.boxes.answers = {QMessageBox::Cancel};
+
+        bench.click(QStringLiteral("BitBtnGravar"));
+
+        ASSERT_EQ(bench.boxes.seen.size(), 1u);
+        EXPECT_EQ(bench.boxes.seen[0].text, str(S::FormatQuestion).arg("fw.bin"));
+        EXPECT_EQ(bench.chip->flash().left(4), QByteArray(4, '\xFF')); // nothing written
+    }
 }
 
 // Texts added beyond the first design fit their panels at the window's size, with the whole

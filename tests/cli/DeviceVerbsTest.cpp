@@ -13,23 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// Runs `call` with standard input read from the file named, as a shell's "<" would.
-template <typename Call> ZirResult withStdinFrom(const QString &fileName, Call &&call)
-{
-    const int saved = dup(STDIN_FILENO);
-    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY);
-    dup2(fd, STDIN_FILENO);
-    close(fd);
-    const ZirResult result = call();
-    dup2(saved, STDIN_FILENO);
-    close(saved);
-    return result;
-}
-
-} // namespace
-
 TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
 {
     ZirBench b(ChipModel::AT89S52);
@@ -37,6 +20,11 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
     const QString in = b.file("in.bin");
     writeTestFile(b.file("hex.bin"), ":0100000042BD\n:00000001FF\n");
     const QString hexInBin = b.file("hex.bin");
+    // HEX text with what editors and transfers add to a text: still HEX text.
+    writeTestFile(b.file("blank-line.bin"), ":0100000042BD\n:00000001FF\n\n");
+    writeTestFile(b.file("ctrl-z.bin"), ":0100000042BD\r\n:00000001FF\r\n\x1A");
+    writeTestFile(b.file("bom.bin"), "\xEF\xBB\xBF:0100000042BD\n:00000001FF\n");
+    writeTestFile(b.file("blanks.bin"), ":0100000042BD \n:00000001FF \n");
     const auto badLockByte = [](const char *value) {
         return str(S::ZirBadByte).arg("lock", value) + '\n' + str(S::ZirLockLevelsMeaning);
     };
@@ -63,7 +51,7 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
         {{"read", "-P", "x", "-p", "s52", "--mode", "rapida", "o.bin"},
          str(S::ZirOptionNotHere).arg("read", "--mode")},
         {{"test", "-P", "x", "-p", "s52", "extra"},
-         str(S::ZirWrongArguments).arg("test", "test -P PORT -p CHIP")},
+         str(S::ZirWrongArguments).arg("test", "test -P PORT [-p CHIP]")},
         {{"program", "-P", "x", "-p", "s52"},
          str(S::ZirWrongArguments)
              .arg("program",
@@ -78,6 +66,14 @@ TEST(ZirUsage, errorsSayWhyExitTwoAndTouchNoPort)
          str(S::ZirBinaryNameHexContent).arg("program", hexInBin)},
         {{"compare", "-P", "x", "-p", "s52", hexInBin},
          str(S::ZirBinaryNameHexContent).arg("compare", hexInBin)},
+        {{"program", "-P", "x", "-p", "s52", b.file("blank-line.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("blank-line.bin"))},
+        {{"program", "-P", "x", "-p", "s52", b.file("ctrl-z.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("ctrl-z.bin"))},
+        {{"program", "-P", "x", "-p", "s52", b.file("bom.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("bom.bin"))},
+        {{"program", "-P", "x", "-p", "s52", b.file("blanks.bin")},
+         str(S::ZirBinaryNameHexContent).arg("program", b.file("blanks.bin"))},
         {{"read", "-P", "x", "-p", "s52", "-m", "ram", "o.bin"},
          str(S::ZirUnknownMemory).arg("read", "ram")},
         {{"read", "-P", "x", "-p", "s53", "-m", "eeprom", "o.bin"},
@@ -161,9 +157,12 @@ TEST(ZirTest, namesTheChipThatAnsweredAndRefusesAnother)
          "Conexão OK\nO AT89S8252 não tem instrução de assinatura: não há como saber que chip "
          "respondeu.\n",
          ""},
-        // An AT89S8252 does not decode the ATmega8's instructions: no answer at all.
+        // An AT89S8252 does not decode the ATmega8's instructions: no answer at all, and the
+        // look for the chip that follows reads nothing either.
         {ChipModel::AT89S8252, "atmega8", 1, "",
-         str(S::CommError) + '\n' + str(S::ZirNoAnswerHint).arg("ATMEGA8/85X5") + '\n'},
+         str(S::CommError) + '\n' + str(S::DiagNothingDrives) + '\n' +
+             str(S::DiagBytesRead).arg(str8("AC 53 00 00 → FF FF FF FF (×15)")) + '\n' +
+             str(S::ZirProbeThreeByteChips) + '\n'},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.chip);
@@ -496,7 +495,8 @@ TEST(ZirPortErrors, aMissingDeviceAndAMalformedSimNameSayWhatToDo)
         {QStringLiteral("sim:s99"),
          str(S::SimPortMalformed)
              .arg(QStringLiteral("sim:s99"),
-                  QStringLiteral("s8252, s8253, s53, s52, s51, atmega8"))},
+                  QStringLiteral("s8252, s8253, s53, s52, s51, atmega8, atmega8515, "
+                                 "atmega8535"))},
     };
     for (const auto &c : cases) {
         ZirResult run{-1, {}, {}};

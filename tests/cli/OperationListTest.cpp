@@ -159,7 +159,9 @@ TEST(OperationList, callsThatCannotBeAListSayWhyAndExitTwo)
         {{"-p", "m8", "-P", "sim", "-V", "-U", "flash:w:x.hex"}, str(S::ZirNoVerifyRefused)},
         {{"-p", "m8", "-P", "sim", "flash:w:x.hex"},
          str(S::ZirUnexpectedArgument).arg("flash:w:x.hex")},
-        {{"--port=long", "test", "-p", "m8"}, str(S::ZirUnexpectedArgument).arg("test")},
+        // A command after an option is said to come first.
+        {{"--port=long", "test", "-p", "m8"},
+         str(S::ZirCommandFirst).arg("zir test --port=long -p m8")},
         {{"-P", "sim", "-U", "flash:w:x.hex"}, withoutVerb(str(S::ZirNeedsChip).arg(QString()))},
         {{"-p", "m16", "-P", "sim"}, withoutVerb(str(S::ZirUnknownChip).arg(QString(), "m16"))},
         {{"-p", "m8", "-P", "sim", "-m", "eeprom"},
@@ -170,6 +172,23 @@ TEST(OperationList, callsThatCannotBeAListSayWhyAndExitTwo)
          withoutVerb(str(S::ZirUnknownOption).arg(QString(), "-x"))},
         {{"erase", "-P", "sim", "-p", "m8", "-U", "flash:r:-"},
          str(S::ZirOptionNotHere).arg("erase", "-U")},
+        // A production option that is wrong says why, not that it is unknown.
+        {{"-p", "m8", "-P", "sim", "--serial", "eeprom:0:1:9"},
+         str(S::SerialOptionBytes).arg("eeprom:0:1:9")},
+        {{"-p", "m8", "-P", "sim", "--serial", "rom:0:1"},
+         str(S::SerialOptionMemory).arg("rom:0:1", "rom")},
+        {{"-p", "m8", "-P", "sim", "--serial", "eeprom::1"},
+         str(S::SerialOptionAddress).arg("eeprom::1", "")},
+        {{"-p", "m8", "-P", "sim", "--repeat", "0"}, str(S::ProductionBadRepeat).arg("0")},
+        {{"program", "-p", "m8", "-P", "sim", "--repeat=0", "x.bin"},
+         str(S::ProductionBadRepeat).arg("0")},
+        {{"-p", "m8", "-P", "sim", "--progress", "xml"}, str(S::ProductionBadProgress).arg("xml")},
+        {{"-p", "m8", "-P", "sim", "--watch", "-P", "sim:b"}, str(S::ProductionWatchOnePort)},
+        {{"-p", "m8", "-P", "sim", "--serial-file", "s.txt"}, str(S::ProductionSerialFileAlone)},
+        {{"-v", "program", "-p", "m8", "-P", "sim", "x.hex"},
+         str(S::ZirCommandFirst).arg("zir program -v -p m8 -P sim x.hex")},
+        {{"-P", "sim:a,sim:b", "--log", "l.csv", "erase", "-p", "m8"},
+         str(S::ZirCommandFirst).arg("zir erase -P sim:a,sim:b --log l.csv -p m8")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());

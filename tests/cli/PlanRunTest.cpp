@@ -376,12 +376,14 @@ TEST(OperationListRun, filesInDoubtOrEmptyStopTheListBeforeThePortOpens)
     ZirBench b(ChipModel::ATmega8);
     writeTestFile(b.file("hex.bin"), ":0100000042BD\n:00000001FF\n");
     writeTestFile(b.file("end.hex"), ":00000001FF\n");
+    writeTestFile(b.file("ctrl-z.bin"), ":0100000042BD\n:00000001FF\n\x1A");
     const struct
     {
         QString operation;
         int exitCode;
     } cases[] = {
         {"flash:w:" + b.file("hex.bin"), 2},
+        {"flash:w:" + b.file("ctrl-z.bin"), 2},
         {"flash:w:" + b.file("end.hex"), 1},
         {"flash:v:" + b.file("end.hex") + ":i", 1},
     };

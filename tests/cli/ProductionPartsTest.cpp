@@ -3,9 +3,13 @@
 #include "cli/PortBoard.h"
 #include "cli/PortRunner.h"
 #include "cli/ProductionLog.h"
+#include "cli/ProductionOptions.h"
 #include "cli/SerialNumbers.h"
+#include "resources/StringTable.h"
+#include "sim/PortFactory.h"
 #include "tests/files/FileTestHelpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -56,28 +60,96 @@ TEST(SerialNumbering, parsesTheFieldsAndNamesWhatIsWrong)
     }
 }
 
+// The number goes in little-endian where it lies among the file's bytes; past them it is
+// placed on its own, so that nothing between the file's end and the number is written.
 TEST(SerialNumbering, mergesLittleEndianAndGuardsTheMemoryAndTheFilesData)
 {
     const std::vector<quint8> image = {0x01, 0x02, 0xFF, 0xFF, 0x05};
     QString error;
     auto merged = mergeSerial(SerialNumbering{false, 5, 0, 2}, 0x1234, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0x34, 0x12}));
+    EXPECT_EQ(merged->image, image);
+    EXPECT_EQ(merged->placed.address, 5);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x34, 0x12}));
 
-    // Beyond the file's end the image grows with erased bytes.
+    // A gap after the file's end stays as the chip holds it.
     merged = mergeSerial(SerialNumbering{false, 6, 0, 2}, 0xBEEF, image, 5, 8, false, &error);
     ASSERT_TRUE(merged) << qPrintable(error);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x05, 0xFF, 0xEF, 0xBE}));
+    EXPECT_EQ(merged->image, image);
+    EXPECT_EQ(merged->placed.address, 6);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0xEF, 0xBE}));
+
+    // Alone in its memory: its own bytes and nothing else.
+    merged = mergeSerial(SerialNumbering{true, 0x1F0, 0, 3}, 0x0A0B0C, {}, 0, 512, false, &error);
+    ASSERT_TRUE(merged) << qPrintable(error);
+    EXPECT_TRUE(merged->image.empty());
+    EXPECT_EQ(merged->placed.address, 0x1F0);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0C, 0x0B, 0x0A}));
 
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 7, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("fora da memória")));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 4, 0, 2}, 1, image, 5, 8, false, &error));
     EXPECT_TRUE(error.contains(QLatin1String("--serial-overwrite")));
+    // Over the file's data, and past its end.
     merged = mergeSerial(SerialNumbering{false, 3, 0, 2}, 0xA0B, image, 5, 8, true, &error);
     ASSERT_TRUE(merged);
-    EXPECT_EQ(*merged, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_EQ(merged->image, (std::vector<quint8>{0x01, 0x02, 0xFF, 0x0B, 0x0A}));
+    EXPECT_TRUE(merged->placed.bytes.empty());
+    merged = mergeSerial(SerialNumbering{false, 4, 0, 3}, 0xC0B0A, image, 5, 8, true, &error);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->image, (std::vector<quint8>{0x01, 0x02, 0xFF, 0xFF, 0x0A}));
+    EXPECT_EQ(merged->placed.address, 5);
+    EXPECT_EQ(merged->placed.bytes, (std::vector<quint8>{0x0B, 0x0C}));
     EXPECT_FALSE(mergeSerial(SerialNumbering{false, 0, 0, 1}, 256, image, 0, 8, false, &error));
     EXPECT_TRUE(error.contains(QString::fromUtf8("não cabe")));
+}
+
+// One chip, one port: two names for one device or one state file (made yet or not) are
+// refused while the options are read, before any port opens or any number is taken.
+TEST(ProductionOptions, twoNamesForOnePortOrStateFileAreRefused)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    writeTestFile(dir.filePath(QStringLiteral("old.sim")), "");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("old.sim")),
+                            dir.filePath(QStringLiteral("link.sim"))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    const struct
+    {
+        const char *ports;
+        bool refused;
+    } cases[] = {
+        {"sim:atmega8:f.sim,sim:atmega8:./f.sim", true},
+        {"sim:atmega8:f.sim,sim:s52:sub/../f.sim", true},
+        {"sim:atmega8+stray-write=3:f.sim,sim:atmega8:f.sim", true},
+        {"sim:atmega8:old.sim,sim:atmega8:link.sim", true},
+        {"COM1,/dev/ttyS0", true},
+        {"ttyUSB7,/dev/ttyUSB7", true},
+        {"sim:atmega8:f.sim,sim:atmega8:g.sim", false},
+        {"sim:atmega8:f.sim,sim:atmega8:sub/f.sim", false},
+        {"sim:atmega8,sim:s52,COM1,COM2", false},
+    };
+    for (const auto &c : cases) {
+        QStringList words{QStringLiteral("-P"), QLatin1String(c.ports), QStringLiteral("-p"),
+                          QStringLiteral("m8")};
+        ProductionOptions options;
+        const QString error = extractProductionOptions(words, options);
+        EXPECT_EQ(!error.isEmpty(), c.refused) << c.ports << ": " << qPrintable(error);
+        if (c.refused) {
+            const QStringList names = QString::fromLatin1(c.ports).split(QLatin1Char(','));
+            EXPECT_EQ(error,
+                      str(S::ProductionSamePort).arg(names[0], names[1], portIdentity(names[1])))
+                << c.ports;
+        }
+    }
+    // Said by the path it resolves to, made yet or not.
+    const QString resolved = QDir(dir.path()).canonicalPath();
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:atmega8:sub/../f.sim")), resolved + "/f.sim");
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:s52:link.sim")), resolved + "/old.sim");
+    EXPECT_EQ(portIdentity(QStringLiteral("sim:s52")), QString());
+    QDir::setCurrent(before);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("f.sim"))));
 }
 
 TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)
@@ -115,6 +187,136 @@ TEST(SerialCounter, twoBatchesOnOneFileNeverShareANumberAndTheNextGoesOn)
     EXPECT_EQ(readTestFile(file), QByteArray("not a number\n"));
 }
 
+// A number is never handed out twice: a counter that cannot go on refuses before it takes,
+// and only a file that is not there starts at START.
+TEST(SerialCounter, refusesWhatWouldRepeatOrVanishBeforeTakingIt)
+{
+    const struct
+    {
+        const char *name;
+        const char *file; // nullptr: no file there; "/": a folder of that name
+        quint64 start;
+        int bytes;
+        std::vector<quint64> taken; // then the next take is refused, or ends the case
+        bool refusedAfter;
+        const char *fileAfter; // nullptr: as before
+        const char *reason;    // what the refusal or the notice says
+    } cases[] = {
+        {"the largest 64-bit number",
+         "18446744073709551615\n",
+         1,
+         8,
+         {18446744073709551615u},
+         true,
+         "18446744073709551616\n",
+         "18446744073709551616, não cabe em 8 bytes"},
+        {"the largest 2-byte number",
+         "65535\n",
+         1,
+         2,
+         {65535},
+         true,
+         "65536\n",
+         "65536, não cabe em 2 bytes"},
+        {"too large for its bytes",
+         "65536\n",
+         1,
+         2,
+         {},
+         true,
+         nullptr,
+         "65536, não cabe em 2 bytes"},
+        {"beyond 64 bits", "18446744073709551616\n", 1, 8, {}, true, nullptr, "não cabe em 8"},
+        {"empty", "", 1, 2, {}, true, nullptr, "está vazio"},
+        {"blank", " \n", 1, 2, {}, true, nullptr, "está vazio"},
+        {"a folder", "/", 1, 2, {}, true, nullptr, "é uma pasta"},
+        {"missing",
+         nullptr,
+         500,
+         2,
+         {500, 501},
+         false,
+         "502\n",
+         "não existe; a numeração começa em 500"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("serial.txt"));
+        if (c.file && QByteArray(c.file) == "/") {
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("serial.txt")));
+        } else if (c.file) {
+            writeTestFile(file, c.file);
+        }
+        SerialCounter counter(c.start, file, c.bytes);
+        QStringList notices;
+        counter.setNotice([&](const QString &text) { notices << text; });
+        for (quint64 expected : c.taken)
+            EXPECT_EQ(counter.take(), expected);
+        if (c.refusedAfter) {
+            bool claimed = false;
+            try {
+                counter.take([&](quint64) { claimed = true; });
+                ADD_FAILURE() << "taken";
+            } catch (const std::runtime_error &e) {
+                const QString reason = QString::fromUtf8(e.what());
+                EXPECT_TRUE(reason.contains(file)) << qPrintable(reason);
+                EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << qPrintable(reason);
+            }
+            EXPECT_FALSE(claimed);
+        } else {
+            ASSERT_EQ(notices.size(), 1);
+            EXPECT_EQ(notices[0], QStringLiteral("Arquivo de números de série %1: %2")
+                                      .arg(file, QString::fromUtf8(c.reason)));
+        }
+        if (!(c.file && QByteArray(c.file) == "/")) {
+            EXPECT_EQ(readTestFile(file), QByteArray(c.fileAfter ? c.fileAfter : c.file));
+        }
+    }
+
+    // Without a file the same holds: the largest number is used once, and nothing wraps to 0.
+    SerialCounter inMemory(18446744073709551615u, QString(), 8);
+    EXPECT_EQ(inMemory.take(), 18446744073709551615u);
+    EXPECT_THROW(inMemory.take(), std::runtime_error);
+}
+
+// A dry run reads the counter and hands out the numbers it would, but the file stays.
+TEST(SerialCounter, aDryRunNeverWritesTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("serial.txt"));
+    writeTestFile(file, "700\n");
+    SerialCounter counter(1, file, 2, true);
+    EXPECT_EQ(counter.take(), 700u);
+    EXPECT_EQ(counter.take(), 701u);
+    EXPECT_EQ(readTestFile(file), QByteArray("700\n"));
+
+    const QString missing = dir.filePath(QStringLiteral("none.txt"));
+    SerialCounter fresh(500, missing, 2, true);
+    EXPECT_EQ(fresh.take(), 500u);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+// The claim comes first: a number whose first log row cannot be written is not taken.
+TEST(SerialCounter, aFailedClaimLeavesTheNumberFree)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("serial.txt"));
+    writeTestFile(file, "41\n");
+    SerialCounter counter(1, file, 2);
+    EXPECT_THROW(counter.take([](quint64) { throw std::runtime_error("log full"); }),
+                 std::runtime_error);
+    EXPECT_EQ(readTestFile(file), QByteArray("41\n"));
+    quint64 claimed = 0;
+    EXPECT_EQ(counter.take([&](quint64 number) {
+        claimed = number;
+        EXPECT_EQ(readTestFile(file), QByteArray("41\n")); // not yet taken while claimed
+    }),
+              41u);
+    EXPECT_EQ(claimed, 41u);
+    EXPECT_EQ(readTestFile(file), QByteArray("42\n"));
+}
+
 TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
 {
     QTemporaryDir dir;
@@ -131,6 +333,7 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     record.result = QStringLiteral("ok");
     record.bytes = 92;
     record.seconds = 1.5;
+    record.crc32Flash = QStringLiteral("cbf43926");
     {
         ProductionLog(path).append(record);
     }
@@ -140,7 +343,7 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
     }
     const QByteArray row = "2026-12-14T10:30:05Z,sim:atmega8,ATmega8,1E 93 07,"
                            "\"flash:w:main.hex, eeprom:w:\"\"x\"\".eep\",main.hex,ab,%1,ok,92,"
-                           "1.50\n";
+                           "1.50,cbf43926,\n";
     EXPECT_EQ(readTestFile(path), ProductionLog::header() + QByteArray(row).replace("%1", "1000") +
                                       QByteArray(row).replace("%1", "1001"));
     EXPECT_THROW(ProductionLog(dir.path()), std::runtime_error);
@@ -156,6 +359,15 @@ TEST(ProductionLog, appendsRowsUnderOneHeaderAcrossRunsAndQuotesFields)
         << stamp.toStdString();
     EXPECT_EQ(QDateTime::fromString(stamp, Qt::ISODate).toSecsSinceEpoch(),
               record.when.toSecsSinceEpoch());
+}
+
+// The CRC-32 zlib computes: its published check values.
+TEST(ProductionLog, crc32IsZlibs)
+{
+    EXPECT_EQ(crc32Of(QByteArray()), 0u);
+    EXPECT_EQ(crc32Of("123456789"), 0xCBF43926u);
+    EXPECT_EQ(crc32Of("The quick brown fox jumps over the lazy dog"), 0x414FA339u);
+    EXPECT_EQ(crc32Of(QByteArray(4, '\xFF')), 0xFFFFFFFFu);
 }
 
 TEST(ProductionLog, hashesTheInputFile)
@@ -181,11 +393,12 @@ TEST(JsonProgress, atMostTenLinesASecondPerPortAndAlwaysTheLast)
         },
         [&] { return now; });
     for (now = 0; now < 1000; now += 10) {
-        progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), now, 1000);
-        progress.progress(QStringLiteral("B"), QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("A"), 1, QStringLiteral("flash:w"), now, 1000);
+        progress.progress(QStringLiteral("B"), 1, QStringLiteral("flash:w"), now, 1000);
     }
-    progress.progress(QStringLiteral("A"), QStringLiteral("flash:w"), 1000, 1000);
-    progress.finished(QStringLiteral("A"), QStringLiteral("ok"), 0, 1000, QStringLiteral("7"));
+    progress.progress(QStringLiteral("A"), 1, QStringLiteral("flash:w"), 1000, 1000);
+    progress.finished(QStringLiteral("A"), 1, QStringLiteral("flash:w"), QStringLiteral("ok"), 0,
+                      1000, QStringLiteral("7"));
     int a = 0, b = 0;
     for (const QJsonObject &line : lines)
         (line[QStringLiteral("port")].toString() == QLatin1String("A") ? a : b)++;
@@ -289,6 +502,11 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          92,
          1.3,
          QStringLiteral("1000"),
+         {},
+         1,
+         {},
+         {},
+         {},
          {}},
         {QStringLiteral("/dev/ttyUSB1"),
          {},
@@ -296,6 +514,11 @@ TEST(PortRunner, summaryTableAlignsItsColumns)
          1,
          0,
          0.5,
+         {},
+         {},
+         1,
+         {},
+         {},
          {},
          {}},
     };

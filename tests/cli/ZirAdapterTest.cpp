@@ -52,6 +52,27 @@ double seconds(QString text)
     return text.replace(',', '.').toDouble();
 }
 
+// Each line `before` matches whose next line `after` matches: the time foreseen and the time
+// taken, within 15 %. Returns how many such pairs there were.
+int estimatesHeld(const QString &err, const QRegularExpression &before,
+                  const QRegularExpression &after)
+{
+    const QStringList said = err.split('\n', Qt::SkipEmptyParts);
+    int pairs = 0;
+    for (int i = 0; i + 1 < said.size(); ++i) {
+        const QRegularExpressionMatch estimate = before.match(said[i]);
+        const QRegularExpressionMatch taken = after.match(said[i + 1]);
+        if (!estimate.hasMatch() || !taken.hasMatch())
+            continue;
+        ++pairs;
+        const double foreseen = seconds(estimate.captured(1));
+        const double took = seconds(taken.captured(1));
+        EXPECT_NEAR(foreseen, took, took * 0.15)
+            << said[i].toStdString() << " / " << said[i + 1].toStdString();
+    }
+    return pairs;
+}
+
 } // namespace
 
 // What -v foresees before an operation is what it then takes, give or take 15 %, whatever
@@ -83,22 +104,39 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
             const ZirRun run = z.zir({verb, "-v", "-P", port, "-p", c.part, z.file("in.bin")});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             // Each "cerca de" line is followed by its "em" line: the erase, then the memory.
-            const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
-            int pairs = 0;
-            for (int i = 0; i + 1 < said.size(); ++i) {
-                const QRegularExpressionMatch estimate = before.match(said[i]);
-                const QRegularExpressionMatch taken = after.match(said[i + 1]);
-                if (!estimate.hasMatch() || !taken.hasMatch())
-                    continue;
-                ++pairs;
-                const double foreseen = seconds(estimate.captured(1));
-                const double took = seconds(taken.captured(1));
-                EXPECT_NEAR(foreseen, took, took * 0.15)
-                    << said[i].toStdString() << " / " << said[i + 1].toStdString();
-            }
-            EXPECT_EQ(pairs, QLatin1String(verb) == QLatin1String("program") ? 2 : 1)
+            EXPECT_EQ(estimatesHeld(run.err, before, after),
+                      QLatin1String(verb) == QLatin1String("program") ? 2 : 1)
                 << run.err.toStdString();
         }
+    }
+}
+
+// With a serial number after the image the estimate still holds: its bytes written as the
+// memory takes them (byte writes beside the AT89S52's pages, whole pages on the ATmega8) and
+// read back after the last write, counted once with the image's pass.
+TEST(ZirOnAnAdapter, theEstimateOfAListWithASerialNumberHoldsWithinFifteenPercent)
+{
+    const QRegularExpression before(QStringLiteral("gravar \\d+ bytes, cerca de ([0-9,]+) s$"));
+    const QRegularExpression after(QStringLiteral("flash: \\d+ bytes em ([0-9,]+) s$"));
+    const struct
+    {
+        const char *chip;
+        const char *part;
+        int imageBytes;
+    } cases[] = {{"s52", "s52", 40}, {"s52", "s52", 0}, {"atmega8", "m8", 40}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + std::to_string(c.imageBytes));
+        AdapterZir z;
+        QStringList arguments{
+            "-v", "-P", z.port(c.chip, kUsbAdapter), "-p", c.part, "--serial", "flash:0x1F0:7:4"};
+        if (c.imageBytes > 0) {
+            writeTestFile(z.file("in.bin"), randomBytes(c.imageBytes, 7));
+            arguments << "-U"
+                      << "flash:w:" + z.file("in.bin");
+        }
+        const ZirRun run = z.zir(arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(estimatesHeld(run.err, before, after), 1) << run.err.toStdString();
     }
 }
 

@@ -4,11 +4,14 @@
 #include "sim/SimChip.h"
 #include "sim/VirtualClock.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 // Lines that forward to a chip the test keeps, so that it can be seen after zir has closed
 // the port. They note the last levels set and can raise a signal after a number of calls,
@@ -127,4 +130,17 @@ inline int changingInstructions(const SimChip &chip)
 inline QString str8(const char *text)
 {
     return QString::fromUtf8(text);
+}
+
+// Runs `call` with standard input read from the file named, as a shell's "<" would.
+template <typename Call> ZirResult withStdinFrom(const QString &fileName, Call &&call)
+{
+    const int saved = dup(STDIN_FILENO);
+    const int fd = open(QFile::encodeName(fileName).constData(), O_RDONLY);
+    dup2(fd, STDIN_FILENO);
+    close(fd);
+    const ZirResult result = call();
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+    return result;
 }

@@ -98,12 +98,15 @@ TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
     QFile rows(log);
     ASSERT_TRUE(rows.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = rows.readAll().trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 13); // the header, then "em andamento" and the result of each chip
     QSet<QByteArray> numbers;
+    const int serialColumn = lines[0].split(',').indexOf("serie");
     for (const QByteArray &line : lines.mid(1)) {
+        if (line.contains(",em andamento,"))
+            continue;
         EXPECT_TRUE(line.contains(",ATmega8,1E 93 07,")) << line.constData();
         EXPECT_TRUE(line.contains(",Concluído,")) << line.constData();
-        numbers << line.split(',').at(line.split(',').size() - 4);
+        numbers << line.split(',').value(serialColumn);
     }
     EXPECT_EQ(numbers, (QSet<QByteArray>{"700", "701", "702", "703", "704", "705"}));
 }
@@ -174,4 +177,104 @@ TEST(ZirProduction, aVerbRunsOnEveryPortAsItsList)
     for (const char *name : {"a.sim", "b.sim"})
         EXPECT_EQ(flashOf(dir.filePath(QLatin1String(name)), ChipModel::ATmega8, 2),
                   QByteArray::fromHex("ffff"));
+}
+
+// -p auto on several ports: every chip of the first round is found first, and they must be
+// the same part before anything is written.
+TEST(ZirProduction, autoFindsTheSamePartOnEveryPortOrWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    writeTestFile(image, QByteArray::fromHex("0c9413000c94"));
+    const QString a = dir.filePath(QStringLiteral("a.sim")),
+                  b = dir.filePath(QStringLiteral("b.sim")),
+                  c = dir.filePath(QStringLiteral("c.sim")),
+                  d = dir.filePath(QStringLiteral("d.sim"));
+    const Piped same = zir({"-p", "auto", "-P", "sim:atmega8:" + a + ",sim:atmega8:" + b, "-U",
+                            "flash:w:" + image + ":r"});
+    EXPECT_EQ(same.exitCode, 0) << same.err.constData();
+    EXPECT_TRUE(same.err.startsWith("zir: -p auto: ATmega8 (assinatura 1E 93 07).\n"))
+        << same.err.constData();
+    EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+    EXPECT_EQ(flashOf(b, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+
+    const Piped mixed = zir({"-p", "auto", "-P", "sim:atmega8:" + d, "-P", "sim:atmega8535:" + c,
+                             "-U", "flash:w:" + image + ":r"});
+    EXPECT_EQ(mixed.exitCode, 1);
+    EXPECT_TRUE(mixed.err.startsWith(
+        "zir: -p auto: as portas não acharam o mesmo chip; dê o chip com -p.\n"))
+        << mixed.err.constData();
+    EXPECT_TRUE(mixed.err.contains("ATmega8535 (assinatura 1E 93 08)")) << mixed.err.constData();
+    EXPECT_EQ(flashOf(c, ChipModel::ATmega8535, 6), QByteArray(6, '\xFF'));
+    EXPECT_EQ(flashOf(d, ChipModel::ATmega8, 6), QByteArray(6, '\xFF'));
+}
+
+// The prompt for the next chip waits on the operator's terminal, and gives way to a signal at
+// once: the run ends with the signal's code, the round's rows already written.
+TEST(ZirProduction, aSignalAtTheNextChipPromptEndsTheRunAtOnce)
+{
+    const struct
+    {
+        int signal;
+        int code;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.signal);
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("app.bin"));
+        writeTestFile(image, QByteArray::fromHex("0102"));
+        const QString log = dir.filePath(QStringLiteral("lote.csv"));
+        Pty terminal;
+        ASSERT_FALSE(terminal.slave().isEmpty());
+        QProcess process;
+        process.setStandardInputFile(terminal.slave());
+        process.start(QStringLiteral(ZIR_EXECUTABLE),
+                      {"-p", "m8", "-P", "sim:atmega8:" + dir.filePath(QStringLiteral("a.sim")),
+                       "-U", "flash:w:" + image, "--log", log, "--repeat"});
+        QByteArray err;
+        for (int i = 0; i < 600 && !err.contains("Coloque o próximo chip"); ++i) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        ASSERT_TRUE(err.contains("Coloque o próximo chip")) << err.constData();
+        ::kill(pid_t(process.processId()), c.signal);
+        const bool ended = process.waitForFinished(5000);
+        EXPECT_TRUE(ended) << "still waiting for Enter";
+        if (!ended) {
+            process.kill();
+            process.waitForFinished();
+            continue;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), c.code);
+        const QByteArray rows = readTestFile(log);
+        EXPECT_EQ(rows.count('\n'), 3) << rows.constData(); // the header, then the chip's two
+        EXPECT_TRUE(rows.contains(",Concluído,")) << rows.constData();
+    }
+}
+
+// A serial port object lives on a thread Qt accepts for it. A pseudo-terminal among the ports
+// opens as a port and refuses its line calls; with Qt's warnings fatal, zir must still end
+// normally, that port failed and the other done.
+TEST(ZirProduction, aTerminalAmongThePortsDrawsNoQtWarning)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    writeTestFile(image, QByteArray::fromHex("0102"));
+    Pty terminal;
+    ASSERT_FALSE(terminal.slave().isEmpty());
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+    process.setProcessEnvironment(environment);
+    process.start(
+        QStringLiteral(ZIR_EXECUTABLE),
+        {"-p", "m8", "-P", "sim:atmega8," + terminal.slave(), "-U", "flash:w:" + image + ":r"});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QByteArray err = process.readAllStandardError();
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(process.exitCode(), 1) << err.constData();
+    EXPECT_FALSE(err.contains("QSocketNotifier")) << err.constData();
+    EXPECT_TRUE(out.contains("Chips bons: 1, com falha: 1")) << out.constData();
 }

@@ -3,6 +3,7 @@
 #include "sim/SimChip.h"
 #include "sim/SimStateFile.h"
 #include "sim/VirtualClock.h"
+#include "tests/cli/ZirProcess.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QProcess>
@@ -43,41 +44,6 @@ Finished zir(const QStringList &arguments, const QString &zirPort = QString())
     process.start(QStringLiteral(ZIR_EXECUTABLE), arguments);
     return finish(process);
 }
-
-// A pseudo-terminal for zir's standard error, as an interactive shell gives it.
-class Pty
-{
-public:
-    Pty()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0)
-            slave_ = QString::fromLocal8Bit(ptsname(master_));
-        if (master_ >= 0)
-            fcntl(master_, F_SETFL, O_NONBLOCK);
-    }
-    ~Pty()
-    {
-        if (master_ >= 0)
-            close(master_);
-    }
-    const QString &slave() const { return slave_; }
-
-    // What zir has written so far.
-    const QByteArray &read()
-    {
-        char buffer[4096];
-        ssize_t got;
-        while ((got = ::read(master_, buffer, sizeof buffer)) > 0)
-            seen_.append(buffer, int(got));
-        return seen_;
-    }
-
-private:
-    int master_ = -1;
-    QString slave_;
-    QByteArray seen_;
-};
 
 // Runs zir with standard error on a terminal; `whileRunning` sees what it has shown so far.
 Finished zirOnTerminal(const QStringList &arguments, Pty &pty,

@@ -61,34 +61,9 @@ TEST(FileFormat, hexTextIsEveryLineAWellFormedRecord)
         EXPECT_EQ(looksLikeIntelHex(c.content), c.hex) << c.what;
 }
 
-TEST(FileFormat, aGivenFormatWinsAStreamGoesByContentAFileByNameThenContent)
+TEST(FileFormat, aFormatWordNamesHexOrBinAndAnOutputGoesByItsNameUnlessGiven)
 {
-    const QByteArray hexText = ":0100000042BD\n:00000001FF\n";
-    const QByteArray binary = "\x02\x00\x30";
     const std::optional<FileFormat> none;
-    const struct
-    {
-        const char *name;
-        std::optional<FileFormat> given;
-        QByteArray content;
-        InputFormat chosen;
-    } cases[] = {
-        {"a.hex", none, binary, InputFormat::Hex},
-        {"a.ihx", none, hexText, InputFormat::Hex},
-        {"a.bin", none, binary, InputFormat::Binary},
-        {"a.bin", none, hexText, InputFormat::BinaryNameHexContent},
-        {"noextension", none, hexText, InputFormat::BinaryNameHexContent},
-        {"a.bin", FileFormat::Hex, binary, InputFormat::Hex},
-        {"a.bin", FileFormat::Binary, hexText, InputFormat::Binary},
-        {"a.hex", FileFormat::Binary, hexText, InputFormat::Binary},
-        {"-", none, hexText, InputFormat::Hex},
-        {"-", none, binary, InputFormat::Binary},
-        {"-", FileFormat::Binary, hexText, InputFormat::Binary},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(chooseInputFormat(QLatin1String(c.name), c.given, c.content), c.chosen)
-            << c.name << ' ' << c.content.toStdString();
-
     EXPECT_EQ(formatByWord(QStringLiteral("hex")), FileFormat::Hex);
     EXPECT_EQ(formatByWord(QStringLiteral("bin")), FileFormat::Binary);
     EXPECT_EQ(formatByWord(QStringLiteral("HEX")), std::nullopt);

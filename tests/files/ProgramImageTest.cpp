@@ -5,6 +5,7 @@
 
 #include "resources/StringTable.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -113,6 +114,12 @@ TEST(ProgramImage, TheNameChoosesTheFormatAndHexTextUnderABinaryNameIsAskedAbout
         {"g.hexx", hexText, true, WindowSeam::No, AsBinary},
         {"h.bin", "\x02\x00\x30", false, 0, AsBinary},
         {"i.bin", ":not a record\n", false, 0, AsBinary},
+        // What editors and transfers leave around HEX text does not make it binary.
+        {"blank-line.bin", hexText + "\r\n", true, WindowSeam::Yes, AsHex},
+        {"ctrl-z.bin", hexText + "\x1A", true, WindowSeam::Yes, AsHex},
+        {"nul.bin", hexText + QByteArray(5, '\0'), true, WindowSeam::Yes, AsHex},
+        {"bom.bin", "\xEF\xBB\xBF" + hexText, true, WindowSeam::No, AsBinary},
+        {"blanks.bin", ":0100000042BD \r\n:00000001FF\t\r\n", true, WindowSeam::Cancel, Declined},
     };
     for (const auto &c : cases) {
         FakeWindow window;
@@ -151,10 +158,12 @@ TEST(ProgramImage, AGivenFormatOverridesTheName)
     writeTestFile(dir.filePath("a.hex"), hexText);
     FakeWindow window;
     vetorbyte image;
-    ImageLoad got = loadImage(dir.filePath("a.bin"), image, window, FileFormat::Hex);
+    const FormatQuestion ask = windowFormatQuestion(window);
+    ImageLoad got =
+        loadProgramFile(ImageSource::file(dir.filePath("a.bin")), FileFormat::Hex, image, ask);
     EXPECT_EQ(got.length, 1);
     EXPECT_EQ(image[0], 0x42);
-    got = loadImage(dir.filePath("a.hex"), image, window, FileFormat::Binary);
+    got = loadProgramFile(ImageSource::file(dir.filePath("a.hex")), FileFormat::Binary, image, ask);
     EXPECT_EQ(got.length, hexText.size());
     EXPECT_EQ(asBytes(image, got.length), hexText);
     EXPECT_TRUE(window.boxes.empty());
@@ -183,11 +192,111 @@ TEST(ProgramImage, ALoadSaysWhetherTheFileStoresAnyByte)
         writeTestFile(dir.filePath(c.name), c.content);
         FakeWindow window;
         vetorbyte image;
-        const ImageLoad got = loadImage(dir.filePath(c.name), image, window);
+        const ImageLoad got = loadProgramFile(ImageSource::file(dir.filePath(c.name)), std::nullopt,
+                                              image, windowFormatQuestion(window));
         EXPECT_EQ(got.end, ImageLoad::End::Loaded) << c.name;
         EXPECT_EQ(got.length, c.length) << c.name;
         EXPECT_EQ(got.storesData, c.storesData) << c.name;
     }
+}
+
+// HEX text is what the HEX reader reads with data, or lines of well-formed records, and
+// stays so under what editors and transfers add to a text; a binary that only starts with a
+// colon is binary.
+TEST(ProgramImage, HexTextIsKnownThroughTheVariantsTextsPickUp)
+{
+    const QByteArray hexText = ":0100000042BD\r\n:00000001FF\r\n";
+    const struct
+    {
+        const char *what;
+        QByteArray content;
+        bool hex;
+    } cases[] = {
+        {"plain", hexText, true},
+        {"a blank line after the end record", hexText + "\r\n", true},
+        {"a Ctrl-Z at the end", hexText + "\x1A", true},
+        {"a Ctrl-Z right after the end record", ":0100000042BD\n:00000001FF\x1A", true},
+        {"NUL padding", hexText + QByteArray(128, '\0'), true},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF" + hexText, true},
+        {"a blank at the end of each line", ":0100000042BD \n:00000001FF \n", true},
+        {"tabs and blanks before CR LF", ":0100000042BD\t \r\n:00000001FF \r\n", true},
+        {"all of them", "\xEF\xBB\xBF:0100000042BD \r\n:00000001FF \r\n\r\n\x1A\x1A", true},
+        {"no end record", ":0100000042BD\n", true},
+        {"lowercase digits", ":0100000042bd\n:00000001ff\n", true},
+        {"the end record alone", ":00000001FF\n\n", true},
+        {"an empty line in the middle", ":0100000042BD\n\n:00000001FF\n", false},
+        {"a colon and binary bytes", QByteArray(":\x00\x01\xFF\x3A\x10", 6), false},
+        {"a colon and text", ":not a record\n", false},
+        {"a wrong checksum", ":0100000042BC\n:00000001FF\n", false},
+        {"a blank inside a record", ":01000000 42BD\n:00000001FF\n", false},
+        {"a blank before the colon", " :0100000042BD\n", false},
+        {"a byte-order mark alone", "\xEF\xBB\xBF", false},
+        {"nothing", "", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(holdsHexText(c.content), c.hex) << c.what;
+}
+
+// The reason the one loader gives for its format, from what the caller gave, the name or
+// the stream, and the content.
+TEST(ProgramImage, TheFormatComesWithItsReason)
+{
+    const QByteArray hexText = ":0100000042BD\n:00000001FF\n";
+    const QByteArray binary = "\x02\x00\x30";
+    const std::optional<FileFormat> none;
+    const ImageSource in = ImageSource::argument(QStringLiteral("-"));
+    const struct
+    {
+        ImageSource source;
+        std::optional<FileFormat> given;
+        QByteArray content;
+        FormatReason reason;
+    } cases[] = {
+        {ImageSource::file("a.hex"), none, binary, FormatReason::HexName},
+        {ImageSource::file("a.ihx"), none, hexText, FormatReason::HexName},
+        {ImageSource::file("a.bin"), none, binary, FormatReason::Binary},
+        {ImageSource::file("a.bin"), none, hexText, FormatReason::HexTextUnderBinaryName},
+        {ImageSource::file("a.bin"), none, hexText + "\x1A", FormatReason::HexTextUnderBinaryName},
+        {ImageSource::file("noextension"), none, hexText, FormatReason::HexTextUnderBinaryName},
+        {ImageSource::file("a.bin"), FileFormat::Hex, binary, FormatReason::Given},
+        {ImageSource::file("a.hex"), FileFormat::Binary, hexText, FormatReason::Given},
+        {ImageSource::file("-"), none, hexText, FormatReason::HexTextUnderBinaryName},
+        {in, none, hexText, FormatReason::HexStream},
+        {in, none, binary, FormatReason::Binary},
+        {in, FileFormat::Binary, hexText, FormatReason::Given},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(formatReason(c.source, c.given, c.content), c.reason)
+            << qPrintable(c.source.name) << ' ' << c.content.toStdString();
+
+    // The load says what it decided, and the digest of what it read.
+    QTemporaryDir dir;
+    const QString name = dir.filePath("fw.bin");
+    writeTestFile(name, hexText);
+    vetorbyte image;
+    const ImageLoad load = loadProgramFile(ImageSource::file(name), std::nullopt, image,
+                                           [](const QString &) { return FileFormat::Hex; });
+    EXPECT_EQ(load.reason, FormatReason::HexTextUnderBinaryName);
+    EXPECT_EQ(load.format, FileFormat::Hex);
+    EXPECT_EQ(load.length, 1);
+    EXPECT_EQ(load.sha256.toHex(),
+              QCryptographicHash::hash(hexText, QCryptographicHash::Sha256).toHex());
+    const ImageLoad refused = loadProgramFile(ImageSource::file(name), std::nullopt, image, {});
+    EXPECT_EQ(refused.end, ImageLoad::End::Declined);
+}
+
+// The window has no standard input: a file named "-" is a file.
+TEST(ProgramImage, ANameIsAFileEvenWhenItIsADash)
+{
+    QTemporaryDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    writeTestFile(QStringLiteral("-"), "\x01\x02\x03");
+    FakeWindow window;
+    const Loaded got = load(QStringLiteral("-"), window);
+    QDir::setCurrent(before);
+    ASSERT_EQ(got.error, "<no error>");
+    EXPECT_EQ(asBytes(got.image, got.length), QByteArray("\x01\x02\x03"));
 }
 
 TEST(ProgramImage, HexImagesAre0xFFFEBytesOf0xFFUnderTheRecords)

@@ -471,3 +471,50 @@ TEST(ProgramAndVerify, aPortLostMidwayIsReportedNotVerified)
         EXPECT_FALSE(b.window().statusHistory0.contains(str(S::WriteFailed)));
     }
 }
+
+// A write that lands on a byte read back earlier: the window's run, as described, reads back
+// each byte right after its write and calls the chip good; with the pass after the last
+// write (zir's option) the spoiled byte ends the run, and the bytes read come with a good one.
+TEST(ProgramAndVerify, thePassAfterTheLastWriteIsAnOptionTheWindowLeavesOff)
+{
+    const QByteArray image = QByteArray::fromHex("0102030ff0060708");
+    for (bool finalPass : {false, true}) {
+        SCOPED_TRACE(finalPass);
+        RunBench b("s8253", true);
+        b.chip().setStrayWrite(5); // meant for 0x04, it lands on 0x03
+
+        WriteOptions options;
+        options.finalPass = finalPass;
+        const OpResult result = ProgramLoadedImage(b.host.link, b.window(),
+                                                   vetorbyte(image.begin(), image.end()), options);
+
+        EXPECT_EQ(b.memory().at(3), char(0xF0));
+        if (!finalPass) {
+            EXPECT_EQ(result.end, OpEnd::Succeeded);
+            EXPECT_EQ(b.window().status[0], str(S::Done));
+            continue;
+        }
+        EXPECT_EQ(result.end, OpEnd::Failed);
+        EXPECT_EQ(b.window().status[0], str(S::WriteFailed));
+        ASSERT_EQ(result.mismatches.size(), 1u);
+        EXPECT_EQ(result.mismatches[0].address, 3);
+        EXPECT_EQ(result.mismatches[0].expected, 0x0F);
+        EXPECT_EQ(result.mismatches[0].actual, 0xF0);
+        EXPECT_TRUE(result.readBack.empty());
+    }
+    // With nothing spoiled, the pass hands back every byte written, by address.
+    RunBench b("s8253", true);
+    WriteOptions options;
+    options.finalPass = true;
+    options.placed = {0x100, {0xAA, 0xBB}};
+    const OpResult result =
+        ProgramLoadedImage(b.host.link, b.window(), vetorbyte(image.begin(), image.end()), options);
+    EXPECT_EQ(result.end, OpEnd::Succeeded);
+    std::map<int, quint8> expected;
+    for (int i = 0; i < image.size(); ++i)
+        expected[i] = quint8(image[i]);
+    expected[0x100] = 0xAA;
+    expected[0x101] = 0xBB;
+    EXPECT_EQ(result.readBack, expected);
+    EXPECT_EQ(b.memory().mid(0xFF, 4), QByteArray::fromHex("ffaabbff"));
+}

@@ -32,9 +32,14 @@ struct QuickRun
         link.allowCodePages(true);
     }
 
-    OpResult program(const QByteArray &image, bool eraseFirst = true)
+    // As zir writes: with the pass after the last write.
+    OpResult program(const QByteArray &image, bool eraseFirst = true, PlacedBytes placed = {})
     {
-        return ProgramLoadedImage(link, window, vetorbyte(image.begin(), image.end()), eraseFirst);
+        WriteOptions options;
+        options.eraseFirst = eraseFirst;
+        options.finalPass = true;
+        options.placed = std::move(placed);
+        return ProgramLoadedImage(link, window, vetorbyte(image.begin(), image.end()), options);
     }
     int logged(ChipOp op) const
     {
@@ -84,6 +89,58 @@ TEST(QuickProgram, writesTheAt89s51And52FlashAPageAtATime)
                   3);
         EXPECT_EQ(run.window.statusHistory0.mid(run.window.statusHistory0.size() - 3),
                   (QStringList{str(S::Writing), str(S::Comparing), str(S::Done)}));
+    }
+}
+
+// A serial number after the image, on the page path: its bytes go by byte writes (the page
+// beyond the file stays as it was), and the pass after the last write reads the pages and
+// then the number, every byte of both in the result the log's CRC is made of. Alone, the
+// number writes no page at all.
+TEST(QuickProgram, writesPlacedBytesAfterThePagesAndReadsEveryByteBackAfterTheLastWrite)
+{
+    const struct
+    {
+        int imageBytes;
+        int placedAt;
+    } cases[] = {{700, 0x2C0}, {700, 0x400}, {0, 0x105}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.imageBytes);
+        QuickRun run("s52");
+        run.chip->flash().replace(0x2C4, 4, QByteArray(4, '\x3C'));
+        const QByteArray image = randomBytes(c.imageBytes, 13);
+        const PlacedBytes placed{c.placedAt, {0x12, 0x34, 0x56}};
+        const OpResult result = run.program(image, false, placed);
+
+        ASSERT_EQ(result.end, OpEnd::Succeeded);
+        EXPECT_EQ(run.chip->flash().left(c.imageBytes), image);
+        EXPECT_EQ(run.chip->flash().mid(c.placedAt, 3), QByteArray::fromHex("123456"));
+        EXPECT_EQ(run.chip->flash().mid(0x2C4, 4), QByteArray(4, '\x3C'));
+        EXPECT_EQ(run.logged(ChipOp::WriteCodePage), (c.imageBytes + 255) / 256);
+        EXPECT_EQ(run.logged(ChipOp::WriteFlash), 3);
+        std::map<int, quint8> wanted;
+        for (int i = 0; i < c.imageBytes; ++i)
+            wanted[i] = quint8(image[i]);
+        for (int i = 0; i < 3; ++i)
+            wanted[c.placedAt + i] = placed.bytes[size_t(i)];
+        EXPECT_EQ(result.readBack, wanted);
+        // After the last write: every page, then each of the number's bytes.
+        const auto &log = run.chip->instructionLog();
+        const auto lastWrite = std::find_if(log.rbegin(), log.rend(), [](const auto &d) {
+            return d.op == ChipOp::WriteCodePage || d.op == ChipOp::WriteFlash;
+        });
+        EXPECT_EQ(std::count_if(log.rbegin(), lastWrite,
+                                [](const auto &d) { return d.op == ChipOp::ReadCodePage; }),
+                  (c.imageBytes + 255) / 256);
+        // The number's last byte is also read right after its own write.
+        EXPECT_EQ(std::count_if(log.rbegin(), lastWrite,
+                                [](const auto &d) { return d.op == ChipOp::ReadFlash; }),
+                  1 + 3);
+        ASSERT_GE(log.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            const SimChip::Decoded &read = log[log.size() - 3 + size_t(i)];
+            EXPECT_EQ(read.op, ChipOp::ReadFlash);
+            EXPECT_EQ(read.address, c.placedAt + i);
+        }
     }
 }
 

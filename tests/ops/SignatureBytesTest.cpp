@@ -21,6 +21,8 @@ TEST(SignatureBytes, eachChipWithASignatureIsKnownByItsBytes)
         {ChipModel::AT89S8253, 4, "1E 73 FF", "s8253"},
         {ChipModel::ATmega8, 7, "1E 93 07", "atmega8"},
         {ChipModel::ATmega8, 6, "1E 93 07", "atmega8"},
+        {ChipModel::ATmega8515, 7, "1E 93 06", "atmega8"},
+        {ChipModel::ATmega8535, 6, "1E 93 08", "atmega8"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

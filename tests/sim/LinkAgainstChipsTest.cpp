@@ -16,8 +16,10 @@ struct ChipSetup
 };
 
 constexpr ChipSetup kSetups[] = {
-    {ChipModel::AT89S8252, 2, 1, 3}, {ChipModel::AT89S8253, 5, 4, 4}, {ChipModel::AT89S53, 2, 0, 3},
-    {ChipModel::AT89S52, 3, 0, 1},   {ChipModel::AT89S51, 3, 0, 1},   {ChipModel::ATmega8, 7, 6, 7},
+    {ChipModel::AT89S8252, 2, 1, 3},  {ChipModel::AT89S8253, 5, 4, 4},
+    {ChipModel::AT89S53, 2, 0, 3},    {ChipModel::AT89S52, 3, 0, 1},
+    {ChipModel::AT89S51, 3, 0, 1},    {ChipModel::ATmega8, 7, 6, 7},
+    {ChipModel::ATmega8515, 7, 6, 7}, {ChipModel::ATmega8535, 7, 6, 7},
 };
 
 void setUp(SimHost &host, const ChipSetup &setup, int targetCode)
@@ -44,7 +46,8 @@ TEST(LinkAgainstChips, writesAndReadsBackEveryMemoryOfEveryChip)
             const int code = flash ? setup.flashCode : setup.eepromCode;
             if (code == 0)
                 continue;
-            SCOPED_TRACE(std::string(chipProfile(setup.model).name) + (flash ? " flash" : " eeprom"));
+            SCOPED_TRACE(std::string(chipProfile(setup.model).name) +
+                         (flash ? " flash" : " eeprom"));
             SimHost host(setup.model);
             setUp(host, setup, code);
             const int size = host.chip->memory(memory).size();

@@ -61,9 +61,10 @@ TEST(SimPortName, opensEachChipByItsCommandLineName)
         const char *name;
         ChipModel model;
     } cases[] = {
-        {"sim:s8252", ChipModel::AT89S8252}, {"sim:s8253", ChipModel::AT89S8253},
-        {"sim:s53", ChipModel::AT89S53},     {"sim:s52", ChipModel::AT89S52},
-        {"sim:s51", ChipModel::AT89S51},     {"sim:atmega8", ChipModel::ATmega8},
+        {"sim:s8252", ChipModel::AT89S8252},       {"sim:s8253", ChipModel::AT89S8253},
+        {"sim:s53", ChipModel::AT89S53},           {"sim:s52", ChipModel::AT89S52},
+        {"sim:s51", ChipModel::AT89S51},           {"sim:atmega8", ChipModel::ATmega8},
+        {"sim:atmega8515", ChipModel::ATmega8515}, {"sim:atmega8535", ChipModel::ATmega8535},
     };
     VirtualClock clock;
     for (const auto &c : cases) {
@@ -93,7 +94,8 @@ TEST(SimPortName, refusesMalformedNames)
     for (const QString &name : names)
         EXPECT_EQ(openFailure(name, clock),
                   str(S::SimPortMalformed)
-                      .arg(name, QStringLiteral("s8252, s8253, s53, s52, s51, atmega8")));
+                      .arg(name, QStringLiteral("s8252, s8253, s53, s52, s51, atmega8, "
+                                                "atmega8515, atmega8535")));
     EXPECT_FALSE(QFile::exists(file));
 }
 
@@ -113,6 +115,11 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
         {"sim:s52+reverse-phase=1", S::SimOptionTakesNoValue, "reverse-phase"},
         {"sim:s52+cts-lag", S::SimOptionNeedsValue, "cts-lag"},
+        {"sim:s52+miso-low=1", S::SimOptionTakesNoValue, "miso-low"},
+        {"sim:s52+loose-contact", S::SimOptionNeedsValue, "loose-contact"},
+        {"sim:s52+stray-write", S::SimOptionNeedsValue, "stray-write"},
+        {"sim:s52+stray-write=2ms", S::SimOptionBadValue, "stray-write=2ms"},
+        {"sim:atmega8+stale-page-buffer=0x100", S::SimOptionBadValue, "stale-page-buffer=0x100"},
     };
     VirtualClock clock;
     for (const auto &c : refused) {
@@ -122,7 +129,9 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
                       .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
                            QStringLiteral("slow-output=<duração>, line-call=<duração>, "
                                           "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
-                                          "byte-write=<duração>")))
+                                          "byte-write=<duração>, miso-low, miso-high, bridged, "
+                                          "no-clock, extra-edge, loose-contact=<duração>, "
+                                          "stray-write=<número>, stale-page-buffer=<número>")))
             << c.name;
     }
 
@@ -138,6 +147,24 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
     EXPECT_FALSE(host.link.CheckSignature());
     host.state.timing.halfClockUs = 30;
     EXPECT_TRUE(host.link.CheckSignature());
+
+    // Several options, each with its own effect: the second byte write lands on the first
+    // byte, and a page written without loads takes the stale buffer.
+    Host eeprom(6);
+    eeprom.state.timing.megaEepromWriteDelayMs = 12;
+    ASSERT_TRUE(eeprom.link.OpenSerialPort(
+        QStringLiteral("sim:atmega8+stray-write=2+stale-page-buffer=0")));
+    eeprom.link.EnterProgrammingMode();
+    eeprom.link.WriteTargetByte(0x10, 0x11);
+    eeprom.link.WriteTargetByte(0x11, 0x22);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x10), 0x22);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x11), 0xFF);
+    eeprom.state.targetCode = 7;
+    eeprom.link.sendInstruction(instructionsFor(7).pageWrite, 0x40);
+    eeprom.clock.sleepMs(10);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x40), 0x00);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x7F), 0x00);
+    EXPECT_EQ(eeprom.link.ReadTargetByte(0x80), 0xFF);
 }
 
 TEST(SimStateFile, keepsMemoriesLockAndFusesAcrossTwoOpens)

@@ -435,6 +435,39 @@ TEST(SimChipFaults, stuckCellKeepsItsValueThroughWritesButNotThroughErase)
     EXPECT_EQ(at(host.chip->eeprom(), 0x123), 0xFF);
 }
 
+// A write whose address the cable hit: the chip takes the nth byte write one address lower,
+// over a byte that has already been written, and the addressed byte keeps what it held.
+TEST(SimChipFaults, aStrayWriteLandsOnTheByteBelowOnce)
+{
+    SimHost host(ChipModel::AT89S8252);
+    host.chip->setStrayWrite(2);
+    host.enable();
+    for (int address : {0x120, 0x121, 0x122}) {
+        host.send({0x0E, address & 0xFF, address & 0x0F}); // EEPROM 0x1xx, value = low nibble
+        host.waitUs(2500);
+    }
+    EXPECT_EQ(at(host.chip->eeprom(), 0x120), 0x01);
+    EXPECT_EQ(at(host.chip->eeprom(), 0x121), 0xFF);
+    EXPECT_EQ(at(host.chip->eeprom(), 0x122), 0x02);
+}
+
+// Loads that no page write took stay in the buffer: a page write commits them with the bytes
+// loaded since, and the buffer is empty again afterwards.
+TEST(SimChipPageBuffer, aStaleBufferIsWrittenWithThePageThatFollows)
+{
+    SimHost host(ChipModel::ATmega8);
+    host.chip->fillPageBuffer(0x5A);
+    host.enable();
+    host.send({0x40, 0x00, 0x01, 0x11}); // word 1 low, of page 0
+    host.send({0x4C, 0x00, 0x00, 0x00});
+    host.waitUs(4500);
+    EXPECT_EQ(host.chip->flash().left(4), bytesOf({0x5A, 0x5A, 0x11, 0x5A}));
+    EXPECT_EQ(host.chip->flash().left(64).count(char(0x5A)), 63);
+    host.send({0x4C, 0x00, 0x20, 0x00});
+    host.waitUs(4500);
+    EXPECT_EQ(host.chip->flash().mid(64, 64), QByteArray(64, char(0xFF)));
+}
+
 TEST(SimChipFaults, bitErrorsStrikeOnlyBelowTheirHalfClockAndRepeatExactly)
 {
     auto readTwentyTimes = [](int halfClockUs) {

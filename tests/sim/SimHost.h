@@ -2,6 +2,8 @@
 
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
+#include "sim/BoardFaults.h"
+#include "sim/PortFactory.h"
 #include "sim/SimChip.h"
 #include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
@@ -58,4 +60,24 @@ struct SimHost
                       return made;
                   return std::make_unique<FailingLines>(std::move(made), failAfter);
               }};
+};
+
+// A host on a port opened by its name, as the program opens it ("sim:s52+bridged"); `chip`
+// points at the simulated chip behind whatever faults the name gives it.
+struct NamedPortHost
+{
+    explicit NamedPortHost(const QString &name, int targetCode = 0)
+    {
+        state.targetCode = targetCode;
+        state.timing.writeDelayMs = 4;
+        link.OpenSerialPort(name);
+        auto *faults = dynamic_cast<BoardFaults *>(link.port());
+        chip = dynamic_cast<SimChip *>(faults ? &faults->chip() : link.port());
+    }
+
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    Link link{state, clock, window, [this](const QString &name) { return openPort(name, clock); }};
+    SimChip *chip = nullptr;
 };

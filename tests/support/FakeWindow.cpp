@@ -2,9 +2,15 @@
 
 void FakeWindow::setStatusText(int panel, const QString &text)
 {
-    status[panel] = text;
+    setStatusAbridged(panel, text, text);
+}
+
+void FakeWindow::setStatusAbridged(int panel, const QString &shown, const QString &said)
+{
+    status[panel] = shown;
+    sentence[panel] = said;
     if (panel == 0)
-        statusHistory0 << text;
+        statusHistory0 << shown;
 }
 
 QString FakeWindow::statusText(int panel) const

@@ -24,6 +24,7 @@ public:
     };
 
     void setStatusText(int panel, const QString &text) override;
+    void setStatusAbridged(int panel, const QString &shown, const QString &sentence) override;
     QString statusText(int panel) const override;
     void setGaugeRange(int minimum, int maximum) override;
     void setGaugePosition(int position) override;
@@ -43,6 +44,7 @@ public:
     void setControlEnabled(const QString &name, bool enabled) override;
 
     QString status[3];
+    QString sentence[3];        // what a tooltip or a screen reader gets of each panel
     QStringList statusHistory0; // every text put into panel 0, in order
     int gaugeMin = 0, gaugeMax = 0, gaugePosition = 0;
     int eventsProcessed = 0;
