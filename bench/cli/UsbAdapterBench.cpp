@@ -1,10 +1,9 @@
 // zir on a USB serial adapter, in virtual time: 8 KB of random data programmed and verified
 // (erase, write, read-back) on the AT89S52 and the ATmega8, by today's path (the window's
 // described way over the lines, which zir took before it had its own) and by zir's quick
-// path, in the same run. On the quick path both chips end with a pass that reads every byte
-// back after the last write; today's AT89S52 reads each byte back right after its own write
-// and has no such pass. Every byte is then checked through the model by a `zir compare`,
-// whose time is shown apart.
+// path, in the same run. Both paths end with a pass that reads every byte back after the last
+// write; today's AT89S52 also reads each byte back right after its own write. Every byte is
+// then checked through the model by a `zir compare`, whose time is shown apart.
 //
 // The adapter: 1 ms per line-setting call, 20 us per CTS read, CTS reported 2 ms late. The
 // plain port: no call cost at all, where the quick path must be no slower.
