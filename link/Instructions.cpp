@@ -48,9 +48,16 @@ constexpr TargetInstructions kTargets[] = {
      WriteWait::WriteDelay,
      kNone,
      kErase3},
-    // 3: AT89S51 or AT89S52 flash
-    {kEnable4, kSig89S, read4(0x20, 0x3F), write4(0x40, 0x3F), WriteWait::WriteDelay, kNone,
-     kErase4},
+    // 3: AT89S51 or AT89S52 flash; the page byte is A12..A8
+    {kEnable4,
+     kSig89S,
+     read4(0x20, 0x3F),
+     write4(0x40, 0x3F),
+     WriteWait::WriteDelay,
+     kNone,
+     kErase4,
+     {2, {C(0x30), F(Field::HiMasked, 0x1F)}},
+     {2, {C(0x50), F(Field::HiMasked, 0x1F)}}},
     // 4: AT89S8253 EEPROM
     {kEnable4, kSig8253, read4(0xA0, 0x07), write4(0xC0, 0x07), WriteWait::WriteDelay, kNone,
      kErase4},

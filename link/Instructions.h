@@ -44,6 +44,10 @@ struct TargetInstructions
     WriteWait writeWait;
     Instruction pageWrite; // ATmega8 flash only, encoded with the page's byte address
     Instruction chipErase;
+    // AT89S51/52 flash page mode: these two bytes, encoded with the page's byte address, then
+    // the page's 256 bytes in or out.
+    Instruction codePageRead{0, {}};
+    Instruction codePageWrite{0, {}};
 };
 
 const TargetInstructions &instructionsFor(int targetCode);

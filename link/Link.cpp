@@ -16,7 +16,7 @@ constexpr quint8 kAtmelManufacturer = 0x1E;
 } // namespace
 
 Link::Link(ProgrammingState &state, Clock &clock, WindowSeam &window, PortOpener opener)
-    : state_(state), clock_(clock), window_(window), opener_(std::move(opener))
+    : state_(state), clock_(clock), window_(window), opener_(std::move(opener)), quickLines_(clock)
 {
 }
 
@@ -24,6 +24,7 @@ Link::~Link() = default;
 
 bool Link::OpenSerialPort(const QString &name)
 {
+    quickLines_.attach(nullptr);
     port_.reset();
     QString cause;
     try {
@@ -36,12 +37,14 @@ bool Link::OpenSerialPort(const QString &name)
                                    WindowSeam::Icon::Critical, WindowSeam::Ok);
         return false;
     }
+    quickLines_.attach(port_.get());
     window_.setStatusText(2, name);
     return true;
 }
 
 void Link::closeSerialPort()
 {
+    quickLines_.attach(nullptr);
     port_.reset();
 }
 
@@ -63,19 +66,104 @@ quint8 Link::SpiTransfer(quint8 byte)
     return received;
 }
 
-quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value)
+quint8 Link::transfer(quint8 byte, bool replyUsed)
 {
+    if (!quick_)
+        return SpiTransfer(byte);
+    return quickLines_.shift(byte, replyUsed ? QuickLines::Reply::Read : QuickLines::Reply::Ignored,
+                             state_.timing.halfClockUs);
+}
+
+quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value,
+                             bool replyUsed)
+{
+    return shiftInstruction(instruction, address, value, replyUsed, nullptr);
+}
+
+quint8 Link::probeInstruction(const Instruction &instruction, int address, quint8 expected)
+{
+    return shiftInstruction(instruction, address, 0, true, &expected);
+}
+
+quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint8 value,
+                              bool replyUsed, const quint8 *expected)
+{
+    if (instruction.length == 0)
+        return 0;
+    const bool recording = transcript_ && port_;
     Exchange exchange;
     exchange.length = instruction.length;
     exchange.halfClockUs = state_.timing.halfClockUs;
-    quint8 reply = 0;
-    for (int i = 0; i < instruction.length; ++i) {
+    const int last = instruction.length - 1;
+    for (int i = 0; i <= last; ++i) {
         exchange.sent[i] = encodeByte(instruction.bytes[i], address, value);
-        reply = exchange.received[i] = SpiTransfer(exchange.sent[i]);
+        if (i < last || !expected) {
+            exchange.received[i] =
+                transfer(exchange.sent[i], recording || (replyUsed && i == last));
+            continue;
+        }
+        double lag = -1;
+        exchange.received[i] =
+            quickLines_.probe(exchange.sent[i], *expected, state_.timing.halfClockUs, &lag);
+        if (lag >= 0)
+            quickLines_.settleAtLeast(lag);
     }
-    if (transcript_ && port_)
+    if (recording)
         transcript_->push_back(exchange);
-    return reply;
+    return exchange.received[last];
+}
+
+void Link::recheckCts()
+{
+    if (!quick_ || !port_)
+        return;
+    const Instruction &signature = instructionsFor(state_.targetCode).signature;
+    if (signature.length == 0)
+        quickLines_.forgetSettle();
+    else
+        probeInstruction(signature, 0, kAtmelManufacturer);
+}
+
+void Link::learnCts(int address, quint8 value)
+{
+    if (!quick_ || !port_ || quickLines_.settleKnown())
+        return;
+    // Asked at the fastest rung, so that a late port shows as late; a chip too slow for that
+    // rung gives no answer in time and keeps the ladder's.
+    int &half = state_.timing.halfClockUs;
+    const int ladderHalf = half;
+    half = kLadder[0];
+    probeInstruction(instructionsFor(state_.targetCode).read, address, value);
+    // The ladder may have been climbed for a late CTS alone, which the wait now answers.
+    if (quickLines_.settleSeconds() <= 0)
+        half = ladderHalf;
+}
+
+bool Link::codePages() const
+{
+    return quick_ && codePagesAllowed_ && instructionsFor(state_.targetCode).codePageWrite.length;
+}
+
+void Link::WriteCodePage(int page, const quint8 *bytes)
+{
+    const TargetInstructions &target = instructionsFor(state_.targetCode);
+    sendInstruction(target.codePageWrite, page * kCodePageBytes, 0, false);
+    // The chip writes each byte on its own, in the byte write time.
+    const qint64 gap = quickLines_.countsOf(state_.timing.writeDelayMs / 1000.0);
+    qint64 start = 0;
+    for (int i = 0; i < kCodePageBytes; ++i) {
+        start = quickLines_.waitUntil(i == 0 ? 0 : start + gap);
+        transfer(bytes[i], false);
+    }
+    DelayMilliseconds(clock_, state_.timing.writeDelayMs);
+}
+
+void Link::ReadCodePage(int page, quint8 *bytes)
+{
+    sendInstruction(instructionsFor(state_.targetCode).codePageRead, page * kCodePageBytes, 0,
+                    false);
+    for (int i = 0; i < kCodePageBytes; ++i)
+        bytes[i] = transfer(0x00, true);
 }
 
 bool Link::SlowDown()
@@ -95,6 +183,7 @@ bool Link::SlowDown()
 void Link::ReleaseLines()
 {
     if (port_) {
+        quickLines_.forgetMosi();
         port_->setDtr(false);
         port_->setRts(true);
         clock_.sleepMs(70);
@@ -106,10 +195,11 @@ void Link::EnterProgrammingMode()
 {
     if (!port_)
         return;
+    quickLines_.forgetMosi();
     port_->setDtr(false);
     port_->setRts(true);
     clock_.sleepMs(100);
-    sendInstruction(instructionsFor(state_.targetCode).enable);
+    sendInstruction(instructionsFor(state_.targetCode).enable, 0, 0, false);
     clock_.sleepMs(70);
 }
 
@@ -118,7 +208,10 @@ bool Link::CheckSignature()
     const Instruction &signature = instructionsFor(state_.targetCode).signature;
     if (signature.length == 0)
         return true;
-    const quint8 reply = sendInstruction(signature);
+    // On the quick path the first answer also tells how late the port reports CTS.
+    const quint8 reply = quick_ && port_ && !quickLines_.settleKnown()
+                             ? probeInstruction(signature, 0, kAtmelManufacturer)
+                             : sendInstruction(signature);
     clock_.sleepMs(70);
     return reply == kAtmelManufacturer;
 }
@@ -167,21 +260,21 @@ void Link::WriteTargetByte(int address, quint8 value)
     case WriteWait::None:
         return;
     case WriteWait::WriteDelay:
-        sendInstruction(target.write, address, value);
+        sendInstruction(target.write, address, value, false);
         DelayMilliseconds(clock_, state_.timing.writeDelayMs);
         return;
     case WriteWait::MegaEepromDelay:
-        sendInstruction(target.write, address, value);
+        sendInstruction(target.write, address, value, false);
         DelayMilliseconds(clock_, state_.timing.megaEepromWriteDelayMs);
         return;
     case WriteWait::PageBuffer: {
         const quint16 page = quint16((unsigned(address) / 2) & 0xFE0);
         if (page != state_.pageBase) {
             // The buffer holds the previous page: commit it before loading another one.
-            sendInstruction(target.pageWrite, state_.pageBase * 2);
+            sendInstruction(target.pageWrite, state_.pageBase * 2, 0, false);
             DelayMilliseconds(clock_, state_.timing.writeDelayMs);
         }
-        sendInstruction(target.write, address, value);
+        sendInstruction(target.write, address, value, false);
         state_.pageBase = page;
         return;
     }
@@ -196,7 +289,7 @@ void Link::WriteWholePage(int address, const quint8 *bytes)
     const int pageBytes = state_.flashPageWords * 2;
     const int start = address - address % pageBytes;
     for (int i = 0; i < pageBytes; ++i)
-        sendInstruction(target.write, start + i, bytes[i]);
-    sendInstruction(target.pageWrite, start);
+        sendInstruction(target.write, start + i, bytes[i], false);
+    sendInstruction(target.pageWrite, start, 0, false);
     DelayMilliseconds(clock_, state_.timing.writeDelayMs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Instructions.h"
+#include "QuickLines.h"
 #include "Transcript.h"
 #include "seams/SerialLines.h"
 
@@ -30,6 +31,7 @@ public:
     ~Link();
 
     ProgrammingState &state() { return state_; }
+    const ProgrammingState &state() const { return state_; }
     Clock &clock() { return clock_; }
 
     bool OpenSerialPort(const QString &name);
@@ -39,8 +41,11 @@ public:
 
     quint8 SpiTransfer(quint8 byte);
     // Sends the instruction for the address and value; returns the reply to its last byte.
-    quint8 sendInstruction(const Instruction &instruction, int address = 0, quint8 value = 0);
-    // While set, every instruction sent is added to it: what a diagnosis reads afterwards.
+    // Without `replyUsed` the reply is not looked at (and, on the quick path, not even read).
+    quint8 sendInstruction(const Instruction &instruction, int address = 0, quint8 value = 0,
+                           bool replyUsed = true);
+    // While set, every instruction sent is added to it: what a diagnosis reads afterwards. On
+    // the quick path every byte's answer is then read, as the diagnosis looks at them all.
     void setTranscript(Transcript *transcript) { transcript_ = transcript; }
     bool SlowDown();
     void ReleaseLines();
@@ -63,8 +68,38 @@ public:
     // current page base is neither used nor changed. Other target codes: nothing.
     void WriteWholePage(int address, const quint8 *bytes);
 
+    // zir's own way over the lines (QuickLines) instead of the described SpiTransfer, for
+    // every instruction from here on. The window never takes it.
+    void setQuick(bool on) { quick_ = on; }
+    bool quick() const { return quick_; }
+    const QuickLines &quickLines() const { return quickLines_; }
+    // On the quick path, CTS is measured at connect from the signature's answer. After a
+    // read-back that failed, it is measured again; a chip without a signature waits for its
+    // next byte that reads back right (learnCts) and meanwhile runs on the ladder.
+    void recheckCts();
+    // A byte that has just read back right is an answer the chip must give: when nothing is
+    // known of the port's CTS yet, it is measured from that byte, and the clock goes back to
+    // its fastest rung if the port turned out to be late.
+    void learnCts(int address, quint8 value);
+
+    // Page mode on the AT89S51/52 flash (256 bytes a page), on the quick path only, once the
+    // signature has named one of them.
+    static constexpr int kCodePageBytes = 256;
+    void allowCodePages(bool allowed) { codePagesAllowed_ = allowed; }
+    bool codePages() const;
+    // The page's bytes in, no faster than one per write delay, then the write delay.
+    void WriteCodePage(int page, const quint8 *bytes);
+    void ReadCodePage(int page, quint8 *bytes);
+
 private:
     bool climbLadder(bool (Link::*check)());
+    quint8 transfer(quint8 byte, bool replyUsed);
+    // The instruction with its last byte probed for `expected`; measures the port's CTS.
+    quint8 probeInstruction(const Instruction &instruction, int address, quint8 expected);
+    // Both of the above: the last byte probed when `expected` is given. Each exchange goes
+    // into the transcript while one records.
+    quint8 shiftInstruction(const Instruction &instruction, int address, quint8 value,
+                            bool replyUsed, const quint8 *expected);
     bool signatureOrLockedEcho() { return CheckSignature() || CheckLockedEcho(); }
 
     ProgrammingState &state_;
@@ -72,6 +107,9 @@ private:
     WindowSeam &window_;
     PortOpener opener_;
     std::unique_ptr<SerialLines> port_;
+    bool quick_ = false;
+    QuickLines quickLines_;
+    bool codePagesAllowed_ = false;
     Transcript *transcript_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "resources/StringTable.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPortInfo>
 #include <cerrno>
@@ -112,6 +113,32 @@ QString SerialPortLines::missingGroup(const QString &name)
         return {};
     const group *owner = ::getgrgid(info.st_gid);
     return owner ? QString::fromLocal8Bit(owner->gr_name) : QString::number(info.st_gid);
+}
+
+QString SerialPortLines::driverName(const QString &name, const QString &sysfs)
+{
+    // A link such as /dev/serial/by-id/... names the device it points at.
+    const QFileInfo node(deviceLocation(systemPortName(name)));
+    const QString resolved = node.canonicalFilePath();
+    const QString base = resolved.isEmpty() ? node.fileName() : QFileInfo(resolved).fileName();
+    const QString root = QFileInfo(sysfs).canonicalFilePath();
+    if (base.isEmpty() || root.isEmpty())
+        return {};
+    const auto canonical = [](const QString &path) { return QFileInfo(path).canonicalFilePath(); };
+    // Newer kernels put each port on a "serial-base" bus whose drivers ("port", "ctrl") are the
+    // same for every port: the hardware's own driver is further up.
+    QString device =
+        canonical(root + QStringLiteral("/class/tty/") + base + QStringLiteral("/device"));
+    while (!device.isEmpty() && device.startsWith(root + QLatin1Char('/'))) {
+        const QString driver = canonical(device + QStringLiteral("/driver"));
+        const QString bus = QFileInfo(canonical(device + QStringLiteral("/subsystem"))).fileName();
+        if (!driver.isEmpty() && bus != QLatin1String("serial-base")) {
+            const QString module = canonical(driver + QStringLiteral("/module"));
+            return QFileInfo(module.isEmpty() ? driver : module).fileName();
+        }
+        device = QFileInfo(device).path();
+    }
+    return {};
 }
 
 void SerialPortLines::setLine(int line, bool asserted)

@@ -23,6 +23,10 @@ public:
     // The group that would let this user open the named port: set when the device exists,
     // its group may read and write it, and this user may not; empty otherwise.
     static QString missingGroup(const QString &name);
+    // The kernel driver behind the named port, from sysfs, without opening it: the module's
+    // name where it has one ("ch341", "pl2303", "ftdi_sio", "cp210x"), else the driver's
+    // ("serial8250"). Empty for a name sysfs does not know.
+    static QString driverName(const QString &name, const QString &sysfs = QStringLiteral("/sys"));
 
     void setDtr(bool asserted) override;
     void setRts(bool asserted) override;

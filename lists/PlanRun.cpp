@@ -141,9 +141,12 @@ int PlanRunner::erase()
     if (plan_.verbose)
         narration_.erasing();
     state_.eraseTag = 0;
+    const Stopwatch watch(s_.clock);
     const int code = s_.finish(ChipErase(s_.link, s_.window));
-    if (code == Success && plan_.verbose)
+    if (code == Success && plan_.verbose) {
         s_.err << s_.window.statusText(0) << '\n';
+        narration_.erased(watch.seconds());
+    }
     // Unlocked now, the chip shows whether it is the one named before anything is written.
     if (code == Success && signatureHidden_)
         return checkPart(plan_, s_, false);
@@ -189,10 +192,11 @@ int PlanRunner::writeSerialAlone()
     step(QStringLiteral("serial"));
     select(serial->memory);
     const int bytes = int(serial->bytes.bytes.size());
+    const vetorbyte noImage;
     if (plan_.verbose)
-        narration_.before(write, bytes);
+        narration_.before(write, bytes, &noImage, serial->bytes);
     const Stopwatch watch(s_.clock);
-    const int code = writeMemory(write, {}, serial->bytes);
+    const int code = writeMemory(write, noImage, serial->bytes);
     if (plan_.verbose && code == Success && !plan_.dryRun)
         narration_.after(write, bytes, watch.seconds());
     return code;
@@ -216,7 +220,7 @@ int PlanRunner::runOperation(size_t index)
                           ? (operation.isByteMemory() ? 1 : capacityOf(operation.memory, state_))
                           : (operation.value ? 1 : int(image.size() + placed.bytes.size()));
     if (plan_.verbose)
-        narration_.before(operation, bytes);
+        narration_.before(operation, bytes, &image, placed);
     const Stopwatch watch(s_.clock);
     int code = Success;
     if (!operation.isByteMemory()) {

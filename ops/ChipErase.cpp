@@ -33,7 +33,7 @@ OpResult ChipErase(Link &link, WindowSeam &window)
         }
         window.setControlEnabled(kEraseButton, false);
         buttonDisabled = true;
-        link.sendInstruction(instructionsFor(state.targetCode).chipErase);
+        link.sendInstruction(instructionsFor(state.targetCode).chipErase, 0, 0, false);
         link.clock().sleepMs(kEraseTimeMs);
         link.ReleaseLines();
         if (!insideRun)

@@ -123,7 +123,7 @@ template <typename Body> OpResult onChip(Link &link, WindowSeam &window, Body &&
 // Sends a write instruction and waits out the chip's write cycle.
 void writeBits(Link &link, const Instruction &write, quint8 value)
 {
-    link.sendInstruction(write, 0, value);
+    link.sendInstruction(write, 0, value, false);
     link.clock().sleepMs(bitsFor(link).writeWaitMs);
 }
 

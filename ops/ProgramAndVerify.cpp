@@ -3,6 +3,7 @@
 #include "ChipErase.h"
 #include "ChipTable.h"
 #include "DeviceAccess.h"
+#include "MemoryReader.h"
 #include "MemoryRun.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
@@ -11,6 +12,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -46,6 +48,9 @@ private:
     void writeAndVerify();
     void megaFlash();
     void byteByByte();
+    void codePages();
+    bool pagesReadBack(int verified, bool *wroteBytes);
+    bool writeUntilRight(int address, quint8 value);
     void diferencial();
     // The placed bytes on the ATmega8 flash: each page they touch, written whole.
     void writePlacedPages();
@@ -179,6 +184,8 @@ void ProgrammingRun::writeAndVerify()
     }
     if (state_.targetCode == 7)
         megaFlash();
+    else if (link_.codePages())
+        codePages();
     else
         byteByByte();
 }
@@ -215,9 +222,12 @@ void ProgrammingRun::megaFlash()
     window_.setStatusText(0, str(S::Comparing));
     window_.processEvents();
     verifyCount_ = 0;
+    MemoryReader reader(link_);
     for (int i = 0; i < n_; ++i) {
         showByteProgress(window_, i, total);
-        const quint8 read = link_.ReadTargetByte(i);
+        quint8 read = reader.read(i);
+        if (read != cellValue(i))
+            read = reader.confirm(i, read);
         if (read != cellValue(i))
             return failed(i, cellValue(i), read);
         result_.readBack[i] = read;
@@ -255,10 +265,14 @@ bool ProgrammingRun::readBack(int from)
         return true;
     window_.setStatusText(0, str(S::Comparing));
     window_.processEvents();
+    // Byte reads: in page mode these are a serial number's few bytes, not worth a page.
+    MemoryReader reader(link_, MemoryReader::Access::Bytes);
     for (int k = from; k < cellCount(); ++k) {
         showByteProgress(window_, k, cellCount());
         const int address = cellAddress(k);
-        const quint8 read = link_.ReadTargetByte(address);
+        quint8 read = reader.read(address);
+        if (read != cellValue(k))
+            read = reader.confirm(address, read);
         if (read != cellValue(k)) {
             failed(address, cellValue(k), read);
             return false;
@@ -285,6 +299,7 @@ void ProgrammingRun::byteByByte()
             const bool good = read == cellValue(k);
             if (good) {
                 lastWriteOk_ = true;
+                link_.learnCts(address, read);
             } else if (!mayRetry()) {
                 return failed(address, cellValue(k), read);
             }
@@ -302,6 +317,123 @@ void ProgrammingRun::byteByByte()
     if (!state_.cancel && !readBack(options_.finalPass && state_.mode != kRapida ? 0 : n_))
         return;
     endPass();
+}
+
+// The AT89S51/52 flash in page mode (zir only), as the ATmega8 flash is written: a pass of
+// whole pages, then a pass that reads them back after the last write (Rápida: the first bytes
+// only). Placed bytes go by the byte path between the two: a serial number's few bytes, not a
+// page of 0xFF, and only its own bytes are touched; they are read back after the pages.
+void ProgrammingRun::codePages()
+{
+    const int total = cellCount();
+    window_.setStatusText(0, str(S::Writing));
+    window_.processEvents();
+    for (int start = 0; start < n_; start += Link::kCodePageBytes) {
+        const int end = std::min(n_, start + Link::kCodePageBytes);
+        showByteProgress(window_, end - 1, total);
+        // Bytes beyond the file go as 0xFF, which leaves the flash as it is.
+        quint8 page[Link::kCodePageBytes];
+        std::fill(std::begin(page), std::end(page), kErased);
+        std::copy(image_.begin() + start, image_.begin() + end, page);
+        link_.WriteCodePage(start / Link::kCodePageBytes, page);
+        result_.bytesDone = end;
+        if (state_.cancel) {
+            link_.ReleaseLines();
+            return cancelled();
+        }
+    }
+    for (int k = n_; k < total; ++k) {
+        showByteProgress(window_, k, total);
+        if (!writeUntilRight(cellAddress(k), cellValue(k)))
+            return;
+        result_.bytesDone = k + 1;
+        if (state_.cancel) {
+            link_.ReleaseLines();
+            return cancelled();
+        }
+    }
+    window_.setStatusText(0, str(S::Comparing));
+    window_.processEvents();
+    const int verified = state_.mode == kRapida ? std::min(n_, kRapidaVerifies) : n_;
+    bool wroteBytes = false;
+    if (!pagesReadBack(verified, &wroteBytes))
+        return;
+    // Byte writes came after the pass had read other pages: one more pass after the last write.
+    if (wroteBytes && !pagesReadBack(verified, nullptr))
+        return;
+    if (!readBack(n_))
+        return;
+    endPass();
+}
+
+// False when the run has ended failed (or was cancelled). A page that reads back wrong is read
+// again after the port's CTS has been measured again. Given `wroteBytes`, what is still wrong
+// is then written byte by byte, unless a byte holds a 0 where the file has a 1, which only an
+// erase undoes; without it, any byte still wrong fails the run.
+bool ProgrammingRun::pagesReadBack(int verified, bool *wroteBytes)
+{
+    quint8 read[Link::kCodePageBytes];
+    for (int start = 0; start < verified; start += Link::kCodePageBytes) {
+        const int end = std::min(verified, start + Link::kCodePageBytes);
+        const int page = start / Link::kCodePageBytes;
+        showByteProgress(window_, end - 1, cellCount());
+        const auto firstWrong = [&] {
+            for (int i = start; i < end; ++i) {
+                if (read[i - start] != cellValue(i))
+                    return i;
+            }
+            return -1;
+        };
+        link_.ReadCodePage(page, read);
+        if (firstWrong() >= 0) {
+            link_.recheckCts();
+            link_.ReadCodePage(page, read);
+        }
+        const int wrong = firstWrong();
+        if (wrong >= 0 && !wroteBytes) {
+            failed(wrong, cellValue(wrong), read[wrong - start]);
+            return false;
+        }
+        for (int i = start; i < end; ++i) {
+            const quint8 want = cellValue(i);
+            if ((read[i - start] & want) != want) {
+                failed(i, want, read[i - start]);
+                return false;
+            }
+        }
+        for (int i = start; i < end; ++i) {
+            // A byte written again below is read once more by the pass that follows.
+            result_.readBack[i] = read[i - start];
+            if (read[i - start] == cellValue(i))
+                continue;
+            *wroteBytes = true;
+            if (!writeUntilRight(i, cellValue(i)))
+                return false;
+        }
+        if (state_.cancel) {
+            link_.ReleaseLines();
+            cancelled();
+            return false;
+        }
+    }
+    return true;
+}
+
+// One byte written and read back by the retry rule; false when the run has ended failed.
+bool ProgrammingRun::writeUntilRight(int address, quint8 value)
+{
+    for (;;) {
+        link_.WriteTargetByte(address, value);
+        const quint8 read = link_.ReadTargetByte(address);
+        if (read == value) {
+            lastWriteOk_ = true;
+            return true;
+        }
+        if (!mayRetry()) {
+            failed(address, value, read);
+            return false;
+        }
+    }
 }
 
 void ProgrammingRun::diferencial()
@@ -339,6 +471,7 @@ void ProgrammingRun::diferencial()
 // attempt before this one was good.
 bool ProgrammingRun::mayRetry()
 {
+    link_.recheckCts();
     const bool slower = link_.SlowDown();
     if (!slower && !lastWriteOk_)
         return false;

@@ -1,6 +1,7 @@
 #include "ReadAndCompare.h"
 
 #include "DeviceAccess.h"
+#include "MemoryReader.h"
 #include "MemoryRun.h"
 #include "files/FileAccess.h"
 #include "files/HexBinConversion.h"
@@ -42,8 +43,9 @@ void readInto(Link &link, WindowSeam &window, const QString &fileName, const Rea
         QByteArray forHex; // a HEX text is written once its last byte is known
         startGauge(window, count);
         window.setStatusText(0, str(S::Reading));
+        MemoryReader reader(link);
         for (int i = 0; i < count; ++i) {
-            const char byte = char(link.ReadTargetByte(i));
+            const char byte = char(reader.read(i));
             if (hex)
                 forHex.append(byte);
             else
@@ -79,9 +81,12 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
     state.cancel = false;
     window.setStatusText(0, str(S::Comparing));
     startGauge(window, n);
+    MemoryReader reader(link);
     for (int i = 0; i < n; ++i) {
-        const quint8 read = link.ReadTargetByte(i);
         const quint8 expected = image[size_t(i)];
+        quint8 read = reader.read(i);
+        if (read != expected)
+            read = reader.confirm(i, read);
         if (read != expected) {
             ++result.differences;
             result.bitsReadZero += qPopulationCount(quint8(expected & ~read));

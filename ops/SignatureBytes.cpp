@@ -9,9 +9,12 @@
 namespace {
 
 constexpr KnownChip kKnownChips[] = {
-    {{0x1E, 0x51, 0x06}, "AT89S51", "s51"},        {{0x1E, 0x52, 0x06}, "AT89S52", "s52"},
-    {{0x1E, 0x73, 0xFF}, "AT89S8253", "s8253"},    {{0x1E, 0x93, 0x07}, "ATmega8", "atmega8"},
-    {{0x1E, 0x93, 0x06}, "ATmega8515", "atmega8"}, {{0x1E, 0x93, 0x08}, "ATmega8535", "atmega8"},
+    {{0x1E, 0x51, 0x06}, "AT89S51", "s51", true},
+    {{0x1E, 0x52, 0x06}, "AT89S52", "s52", true},
+    {{0x1E, 0x73, 0xFF}, "AT89S8253", "s8253", false},
+    {{0x1E, 0x93, 0x07}, "ATmega8", "atmega8", false},
+    {{0x1E, 0x93, 0x06}, "ATmega8515", "atmega8", false},
+    {{0x1E, 0x93, 0x08}, "ATmega8535", "atmega8", false},
 };
 
 // The byte of the signature instruction that carries the byte's index, by target code; 0

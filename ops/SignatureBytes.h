@@ -22,6 +22,7 @@ struct KnownChip
     quint8 bytes[3];
     const char *name;
     const char *commandLineName;
+    bool codePages; // the flash has the 256-byte page modes (AT89S51, AT89S52)
 };
 
 // Reads all the signature bytes of the state's target code. The chip must be in programming

@@ -277,7 +277,8 @@ constexpr Entry kStrings[] = {
      "Lê ou grava os fuse bits: write LOW HIGH no ATmega8, write BYTE no AT89S8253;\n"
      "      cada byte como E1, 0xE1 ou 0b11100001."},
     {S::ZirHelpPorts,
-     "Lista as portas seriais presentes (descrição, fabricante, ids USB), sem abrir nenhuma."},
+     "Lista as portas seriais presentes (descrição, fabricante, ids USB, driver),\n"
+     "      sem abrir nenhuma."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
     {S::ZirNeedsChip,
      "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51, atmega8 ou auto)."},
@@ -373,7 +374,8 @@ constexpr Entry kStrings[] = {
     {S::ZirDryWriteByte, "-n: gravaria 0x%1 em %2"},
     {S::ZirErased, "chip: apagar, cerca de %1 s"},
     {S::ZirVerboseChip, "Chip: %1 (assinatura %2)"},
-    {S::ZirVerboseCallCost, "Porta %1: uma chamada ao driver custa %2 µs"},
+    {S::ZirVerboseCallCost,
+     "Porta %1 (driver %2): uma chamada que muda uma linha custa %3 µs, uma leitura de CTS %4 µs"},
     {S::ZirVerboseBefore, "%1 (%2): %3 %4, cerca de %5 s"},
     {S::ZirVerboseAfter, "%1: %2 em %3 s"},
     {S::ZirOneByte, "1 byte"},
@@ -612,6 +614,11 @@ constexpr Entry kStrings[] = {
     {S::SimOptionNeedsValue, "a opção \"%1\" pede um valor (%1=...)"},
     {S::SimOptionTakesNoValue, "a opção \"%1\" não leva valor"},
     {S::SimOptionBadValue, "valor inválido em \"%1\""},
+    {S::ZirErasedIn, "chip: apagado em %1 s"},
+    {S::ZirVerboseSettle, "CTS: a porta mostra cada bit %1 µs depois da borda de descida do SCK"},
+    {S::ZirVerboseSettleUnknown,
+     "CTS: o chip não tem resposta conhecida; o atraso da porta será medido na primeira "
+     "leitura de volta que der certo"},
     // What the bytes read say when no chip answers, and finding the chip without -p.
     {S::DiagNothingDrives,
      "Todos os bits lidos são 1: nada move o MISO. Confira a alimentação de 5 V da placa, o cabo "

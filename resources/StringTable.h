@@ -352,6 +352,10 @@ enum class S : int {
     SimOptionNeedsValue,
     SimOptionTakesNoValue,
     SimOptionBadValue,
+    // What zir -v says of the port and of each operation's time.
+    ZirErasedIn,
+    ZirVerboseSettle,
+    ZirVerboseSettleUnknown,
     // What the bytes read say when no chip answers, and finding the chip without -p.
     DiagNothingDrives,
     DiagMisoLow,

@@ -1,5 +1,6 @@
 #include "session/ChipSession.h"
 
+#include "session/Stopwatch.h"
 #include "link/Link.h"
 #include "link/PortOpenError.h"
 #include "ops/ChipErase.h"
@@ -56,6 +57,7 @@ bool ChipSession::open(TerminalWindow::Options options)
     window_ = std::make_unique<TerminalWindow>(call_.err, state_, options);
     link_ = std::make_unique<Link>(state_, clock_, *window_,
                                    [lines](const QString &) { return std::move(*lines); });
+    link_->setQuick(call_.environment.quick);
     return link_->OpenSerialPort(invocation_.port);
 }
 
@@ -77,11 +79,24 @@ int ChipSession::start(TerminalWindow::Options options, ChipCheck check)
     return open(options) ? checkChip(check) : int(Failed);
 }
 
+int ChipSession::erase()
+{
+    if (narration_)
+        narration_->erasing();
+    const Stopwatch watch(clock_);
+    if (const int code = finish(ChipErase(*link_, *window_)))
+        return code;
+    erased_ = true;
+    if (narration_)
+        narration_->erased(watch.seconds());
+    return Success;
+}
+
 int ChipSession::eraseHiddenAndCheck()
 {
     if (!signatureHidden_)
         return Success;
-    if (const int code = finish(ChipErase(*link_, *window_)))
+    if (const int code = erase())
         return code;
     return checkAfterErase();
 }
@@ -95,11 +110,11 @@ int ChipSession::checkAfterErase()
     return checkPart(invocation_, session, false);
 }
 
-void ChipSession::narrate(const Operation &operation, int bytes)
+void ChipSession::narrate(const Operation &operation, int bytes, const vetorbyte *image)
 {
     if (!narration_)
         return;
-    narration_->before(operation, bytes);
+    narration_->before(operation, bytes, image);
     narrated_.emplace_back(operation, bytes);
     narratedFrom_ = clock_.counter();
 }

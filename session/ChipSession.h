@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileFormat.h"
+#include "files/ProgramImage.h"
 #include "link/MonotonicClock.h"
 #include "link/ProgrammingState.h"
 #include "ops/OpResult.h"
@@ -47,13 +48,16 @@ public:
     int checkChip(ChipCheck check);
     // open, then checkChip.
     int start(TerminalWindow::Options options, ChipCheck check);
+    // "Apagar", with what -v says before and after it: 0 or the exit code.
+    int erase();
+    bool erasedAlready() const { return erased_; }
     // A chip whose lock bits hid its signature is erased, then checked: 0 or the exit code.
     int eraseHiddenAndCheck();
     // After the verb's own erase, the check a hidden signature put off: 0 or the exit code.
     int checkAfterErase();
     // -v: what the operation is about to do; after it, the bytes each operation said did
     // (`bytes` if given) and the time taken. Nothing without -v.
-    void narrate(const Operation &operation, int bytes);
+    void narrate(const Operation &operation, int bytes, const vetorbyte *image = nullptr);
     void narrated(int bytes = -1);
     // This session as an operation list runs on it.
     PlanSession planSession();
@@ -90,5 +94,6 @@ private:
     std::vector<std::pair<Operation, int>> narrated_;
     qint64 narratedFrom_ = 0;
     bool signatureHidden_ = false;
+    bool erased_ = false;
     std::function<void(const QString &)> causeTo_, adviceTo_;
 };

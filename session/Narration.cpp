@@ -3,6 +3,8 @@
 #include "link/Instructions.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
+#include "link/SerialPortLines.h"
+#include "ops/RunEstimate.h"
 #include "resources/StringTable.h"
 #include "session/OperationList.h"
 #include "session/Stopwatch.h"
@@ -11,11 +13,14 @@
 
 namespace {
 
-constexpr quint8 kRapida = 2;
-
 QString byteCount(int count)
 {
     return count == 1 ? str(S::ZirOneByte) : str(S::ZirBytes).arg(count);
+}
+
+QString microseconds(double seconds)
+{
+    return QString::number(seconds * 1e6, 'f', 1).replace('.', ',');
 }
 
 } // namespace
@@ -26,17 +31,33 @@ void Narration::measureCallCost(const QString &port)
     SerialLines *lines = link_.port();
     if (!lines)
         return;
-    const qint64 start = clock_.counter();
+    // MOSI alone changes nothing for the chip while SCK stays low; it ends idle, high.
+    qint64 start = clock_.counter();
+    for (int i = 0; i < kCalls; ++i)
+        lines->setDtr(i % 2 == 0);
+    const qint64 between = clock_.counter();
     for (int i = 0; i < kCalls; ++i)
         lines->cts();
-    const double seconds = double(clock_.counter() - start) / double(clock_.frequency());
-    callCostUs_ = seconds * 1e6 / kCalls;
+    const qint64 end = clock_.counter();
+    const double perCall = 1.0 / double(clock_.frequency()) / kCalls;
+    costs_.lineCallS = double(between - start) * perCall;
+    costs_.ctsReadS = double(end - between) * perCall;
+    const QString driver = SerialPortLines::driverName(port);
     err_ << str(S::ZirVerboseCallCost)
-                .arg(port, QString::number(callCostUs_, 'f', 1).replace('.', ','))
+                .arg(port, driver.isEmpty() ? QStringLiteral("-") : driver,
+                     microseconds(costs_.lineCallS), microseconds(costs_.ctsReadS))
          << '\n';
 }
 
-void Narration::before(const Operation &operation, int bytes) const
+QString settleText(const Link &link)
+{
+    const QuickLines &lines = link.quickLines();
+    return lines.settleKnown() ? str(S::ZirVerboseSettle).arg(microseconds(lines.settleSeconds()))
+                               : str(S::ZirVerboseSettleUnknown);
+}
+
+void Narration::before(const Operation &operation, int bytes, const vetorbyte *image,
+                       const PlacedBytes &placed) const
 {
     const ProgrammingState &state = link_.state();
     const S kind = operation.kind == Operation::Kind::Write  ? S::ZirKindWrite
@@ -47,7 +68,7 @@ void Narration::before(const Operation &operation, int bytes) const
                                                                      : state.flashCapacity;
     err_ << str(S::ZirVerboseBefore)
                 .arg(memoryName(operation.memory), byteCount(size), str(kind), byteCount(bytes),
-                     Stopwatch::secondsText(estimateSeconds(operation, bytes)))
+                     Stopwatch::secondsText(estimateSeconds(operation, bytes, image, placed)))
          << '\n';
 }
 
@@ -61,37 +82,22 @@ void Narration::after(const Operation &operation, int bytes, double seconds) con
 
 void Narration::erasing() const
 {
-    // Programming-mode entry (100 + 70 ms), the erase's 500 ms and the release's 70 ms.
-    constexpr double kEraseSeconds = 0.74;
-    err_ << str(S::ZirErased).arg(Stopwatch::secondsText(kEraseSeconds)) << '\n';
+    err_ << str(S::ZirErased).arg(Stopwatch::secondsText(RunEstimate(link_, costs_).erase()))
+         << '\n';
 }
 
-// From the delays the chip prescribes and the driver calls the bits cost: four calls per
-// bit, which on a USB adapter outweigh everything else.
-double Narration::estimateSeconds(const Operation &operation, int bytes) const
+void Narration::erased(double seconds) const
 {
-    constexpr double kEntryAndReleaseMs = 100 + 70 + 70 + 70;
-    const ProgrammingState &state = link_.state();
-    const TargetInstructions &target = instructionsFor(state.targetCode);
-    const double bitUs = 2.0 * state.timing.halfClockUs + 4.0 * callCostUs_;
-    const double readUs = target.read.length * 8 * bitUs;
-    double perByteUs = readUs;
-    double waitsMs = kEntryAndReleaseMs;
-    if (operation.isWrite() && !operation.isByteMemory()) {
-        perByteUs += target.write.length * 8 * bitUs;
-        // Byte by byte, each byte is read back after its write and once more in the pass
-        // after the last write (Rápida reads back only a few); the ATmega8 flash's verify
-        // pass is that pass.
-        if (target.writeWait != WriteWait::PageBuffer && state.mode != kRapida)
-            perByteUs += readUs;
-        if (target.writeWait == WriteWait::WriteDelay)
-            waitsMs += double(bytes) * state.timing.writeDelayMs;
-        else if (target.writeWait == WriteWait::MegaEepromDelay)
-            waitsMs += double(bytes) * state.timing.megaEepromWriteDelayMs;
-        else if (target.writeWait == WriteWait::PageBuffer)
-            waitsMs += double(bytes / (state.flashPageWords * 2) + 1) * state.timing.writeDelayMs;
-    } else if (operation.isWrite()) {
-        waitsMs += 2 * 50; // the fuse and lock writes' own waits
-    }
-    return (double(bytes) * perByteUs) / 1e6 + waitsMs / 1e3;
+    err_ << str(S::ZirErasedIn).arg(Stopwatch::secondsText(seconds)) << '\n';
+}
+
+double Narration::estimateSeconds(const Operation &operation, int bytes, const vetorbyte *image,
+                                  const PlacedBytes &placed) const
+{
+    RunEstimate estimate(link_, costs_);
+    if (operation.isByteMemory())
+        return estimate.bits(operation.isWrite());
+    if (!operation.isWrite())
+        return estimate.read(bytes);
+    return estimate.program(image ? *image : vetorbyte(size_t(bytes), 0xFF), placed);
 }

@@ -1,5 +1,7 @@
 #include "session/PartCheck.h"
 
+#include "link/Link.h"
+#include "session/Narration.h"
 #include "ops/ConnectionTest.h"
 #include "ops/PartNames.h"
 #include "ops/SignatureBytes.h"
@@ -36,6 +38,8 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
         return Success;
     }
     const KnownChip *known = chipBySignature(signature);
+    // Page mode only where the chip has said it is one that has it.
+    session.link.allowCodePages(known && known->codePages);
     if (session.onChip)
         session.onChip(known ? QLatin1String(known->name) : QLatin1String(part.name),
                        signature.hex());
@@ -45,7 +49,8 @@ int checkPart(const Plan &plan, PlanSession &session, bool erasesFirst, bool *hi
                     : str(S::ZirVerboseChip)
                           .arg(known ? QLatin1String(known->name) : QStringLiteral("?"),
                                signature.hex()))
-            << '\n';
+            << '\n'
+            << settleText(session.link) << '\n';
     if (!part.hasSignature || (known && qstrcmp(known->name, part.name) == 0))
         return Success;
     const QString mismatch =

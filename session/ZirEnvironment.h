@@ -13,4 +13,6 @@ struct ZirEnvironment
     bool errIsTerminal = false; // progress is drawn only on a terminal
     Clock *clock = nullptr;     // the bit clock's; null: the monotonic clock
     PortOpener opener;          // null: openPort, as the window opens ports
+    // zir's own quick way over the lines; off, the window's described one (for comparisons).
+    bool quick = true;
 };

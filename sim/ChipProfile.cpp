@@ -30,8 +30,8 @@ constexpr OpcodeRow kAt89s53[] = {
     {0x03, 0x02, 0x00, 0x00, ChipOp::WriteFlash, AddrField::B0Hi5A13},
 };
 
-// AT89S51 and AT89S52: four-byte instructions. Page-mode reads and writes (0x30, 0x50) are
-// not modelled: like any unknown instruction they are ignored.
+// AT89S51 and AT89S52: four-byte instructions, and the page modes (0x30, 0x50), whose second
+// byte is the page number and after which every byte is data until 256 have been shifted.
 constexpr OpcodeRow kAt89s5x[] = {
     {0xFF, 0xAC, 0xFF, 0x53, ChipOp::Enable, AddrField::None},
     {0xFF, 0xAC, 0xE0, 0x80, ChipOp::ChipErase, AddrField::None},
@@ -40,6 +40,8 @@ constexpr OpcodeRow kAt89s5x[] = {
     {0xFF, 0x40, 0x00, 0x00, ChipOp::WriteFlash, AddrField::B1B2},
     {0xFF, 0x24, 0x00, 0x00, ChipOp::ReadLock, AddrField::None},
     {0xFF, 0x28, 0x00, 0x00, ChipOp::ReadSignature, AddrField::B1},
+    {0xFF, 0x30, 0x00, 0x00, ChipOp::ReadCodePage, AddrField::B1Page},
+    {0xFF, 0x50, 0x00, 0x00, ChipOp::WriteCodePage, AddrField::B1Page},
 };
 
 // AT89S8253: four-byte instructions with code and data memory, user fuses and the signature

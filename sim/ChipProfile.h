@@ -42,6 +42,8 @@ enum class ChipOp : quint8 {
     WriteUserFuses,
     ReadSignature,
     ReadCalibration,
+    ReadCodePage,  // AT89S51/52: the page number, then 256 bytes out
+    WriteCodePage, // AT89S51/52: the page number, then 256 bytes in, each a byte write
     Count_
 };
 
@@ -56,6 +58,7 @@ enum class AddrField : quint8 {
     B2,         // b2
     Word,       // byte address of word b1 << 8 | b2, high byte when bit 3 of b0 is set
     WordInPage, // byte offset in the page buffer of word b2, high byte per bit 3 of b0
+    B1Page,     // b1 << 8: the first byte of a 256-byte page
 };
 
 // One row of an instruction table: the instruction matches when

@@ -1,5 +1,6 @@
 #include "PortFactory.h"
 
+#include "AdapterLines.h"
 #include "BoardFaults.h"
 #include "PersistentChip.h"
 #include "SimChip.h"
@@ -37,6 +38,20 @@ namespace {
     }
 }
 
+// The adapter's options put one between the program and the chip; without them the chip's
+// lines are the port's, as on a serial port on the mainboard.
+std::unique_ptr<SerialLines> behindAdapter(std::unique_ptr<SerialLines> lines,
+                                           const SimOptions &options, Clock &clock)
+{
+    AdapterLines::Model model;
+    model.lineCallNs = options.value("line-call");
+    model.ctsReadNs = options.value("cts-read");
+    model.ctsLagNs = options.value("cts-lag");
+    if (model.lineCallNs == 0 && model.ctsReadNs == 0 && model.ctsLagNs == 0)
+        return lines;
+    return std::make_unique<AdapterLines>(std::move(lines), clock, model);
+}
+
 // The path with every link followed; for a file not made yet, its folder's.
 QString resolvedPath(const QString &path)
 {
@@ -47,6 +62,13 @@ QString resolvedPath(const QString &path)
     const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') +
                            info.fileName());
+}
+
+// The chip as the program reaches it: through the board's faults, then through the adapter.
+std::unique_ptr<SerialLines> wired(std::unique_ptr<SerialLines> chip, const SimOptions &options,
+                                   Clock &clock)
+{
+    return behindAdapter(withBoardFaults(std::move(chip), options, clock), options, clock);
 }
 
 } // namespace
@@ -87,11 +109,14 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
         throw PortOpenError(str(S::SimOptionRefused).arg(name, refusal, SimOptions::known()));
     auto chip = std::make_unique<SimChip>(*model, clock);
     chip->setSlowOutput(int(options.value("slow-output") / 1000));
+    chip->setReversePhase(options.has("reverse-phase"));
+    if (options.has("byte-write"))
+        chip->setFlashByteWriteUs(int(options.value("byte-write") / 1000));
     chip->setStrayWrite(int(options.value("stray-write")));
     if (options.has("stale-page-buffer"))
         chip->fillPageBuffer(quint8(options.value("stale-page-buffer")));
     if (fields.size() == 1)
-        return withBoardFaults(std::move(chip), options, clock);
+        return wired(std::move(chip), options, clock);
 
     const QString &path = fields[1];
     if (path.isEmpty())
@@ -111,6 +136,6 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     default:
         stateFileFailed(loaded, path, chipName, detail);
     }
-    return withBoardFaults(
-        std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock), options, clock);
+    return wired(std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock), options,
+                 clock);
 }

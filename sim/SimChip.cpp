@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr int kCodePageBytes = 256;
+
 int addressMask(int size)
 {
     int mask = 0;
@@ -19,7 +21,8 @@ SimChip::SimChip(ChipModel model, Clock &clock)
       nsPerCount_(1e9L / static_cast<long double>(clock.frequency())),
       flash_(profile_.flashSize, char(0xFF)), eeprom_(profile_.eepromSize, char(0xFF)),
       pageBuffer_(profile_.pageBytes, char(0xFF)), lock_(0xFF), fuseLow_(profile_.fuses.low),
-      fuseHigh_(profile_.fuses.high), userFuses_(profile_.fuses.user)
+      fuseHigh_(profile_.fuses.high), userFuses_(profile_.fuses.user),
+      flashByteWriteUs_(profile_.cycles.flashWriteUs)
 {
     reset();
 }
@@ -30,6 +33,7 @@ void SimChip::reset()
     byteIndex_ = 0;
     bitCount_ = 0;
     row_ = nullptr;
+    page_ = {};
     outByte_ = nextOut_ = 0xFF;
     miso_ = previousMiso_ = true;
     pageBuffer_.fill(char(0xFF));
@@ -77,9 +81,11 @@ void SimChip::setRts(bool asserted)
     const qint64 phase = edgeNs_ - lastEdgeNs_;
     lastEdgeNs_ = edgeNs_;
     if (high)
-        risingEdge(phase);
+        lowPhaseNs_ = phase;
+    if (high != reversePhase_)
+        sampleEdge(phase);
     else
-        fallingEdge(phase);
+        shiftEdge(phase);
 }
 
 bool SimChip::cts()
@@ -105,25 +111,27 @@ bool SimChip::bitError(qint64 phaseNs)
     return ++errorCount_ % quint64(errorEvery_) == 0;
 }
 
-void SimChip::risingEdge(qint64 lowPhaseNs)
+// The edge that takes MOSI in: the rising one in mode 0, the falling one in the reverse phase.
+void SimChip::sampleEdge(qint64 phaseNs)
 {
-    lowPhaseNs_ = lowPhaseNs;
     if (byteIndex_ == 0 && bitCount_ == 0)
         frameStartNs_ = edgeNs_;
-    const bool bit = mosi_ != bitError(lowPhaseNs);
+    const bool bit = mosi_ != bitError(phaseNs);
     shiftIn_ = quint8(shiftIn_ << 1 | (bit ? 1 : 0));
     if (++bitCount_ == 8)
         byteReceived(shiftIn_);
 }
 
-void SimChip::fallingEdge(qint64 highPhaseNs)
+// The edge that puts the next bit on MISO. In both phases it comes after the bits taken in so
+// far and before the next one is sampled, so the bit it shows is the same.
+void SimChip::shiftEdge(qint64 phaseNs)
 {
     if (bitCount_ == 8) {
         bitCount_ = 0;
         outByte_ = nextOut_;
     }
     previousMiso_ = miso_;
-    miso_ = (((outByte_ >> (7 - bitCount_)) & 1) != 0) != bitError(highPhaseNs);
+    miso_ = (((outByte_ >> (7 - bitCount_)) & 1) != 0) != bitError(phaseNs);
 }
 
 const OpcodeRow *SimChip::decode() const
@@ -138,11 +146,15 @@ const OpcodeRow *SimChip::decode() const
 
 void SimChip::byteReceived(quint8 byte)
 {
+    if (page_.row)
+        return pageByte(byte);
     const int last = profile_.instructions.frameLength - 1;
     bytes_[byteIndex_] = byte;
     // Outside a defined reply the four-byte chips shift back what they just received; the
     // AT89S8252 and AT89S53 leave MISO high.
     nextOut_ = profile_.instructions.echoes ? byte : 0xFF;
+    if (byteIndex_ == 1 && startsPage())
+        return;
     if (byteIndex_ == last - 1) {
         // Every address bit is in: the reply must be ready before the last byte starts.
         row_ = decode();
@@ -163,6 +175,42 @@ void SimChip::byteReceived(quint8 byte)
     if (row_)
         execute(*row_);
     row_ = nullptr;
+}
+
+// The page modes are known by their first two bytes, the command and the page number.
+bool SimChip::startsPage()
+{
+    const OpcodeRow *row = decode();
+    if (!row || !enabled_ || (row->op != ChipOp::ReadCodePage && row->op != ChipOp::WriteCodePage))
+        return false;
+    ++decoded_[size_t(row->op)];
+    page_ = {row, address(row->addr), 0, frameStartNs_};
+    byteIndex_ = 0;
+    if (row->op == ChipOp::ReadCodePage)
+        nextOut_ = readMemory(Memory::Flash, page_.base);
+    return true;
+}
+
+void SimChip::pageByte(quint8 byte)
+{
+    const int at = page_.base + page_.done;
+    nextOut_ = profile_.instructions.echoes ? byte : 0xFF;
+    if (page_.row->op == ChipOp::WriteCodePage) {
+        // The datasheets give a byte write time and no page time: each byte is written on its
+        // own, and one that comes while the one before it is still being written is lost.
+        if (busyAt(edgeNs_))
+            ++refusedPageBytes_;
+        else
+            writeByte(Memory::Flash, at, byte);
+    }
+    if (++page_.done < kCodePageBytes) {
+        if (page_.row->op == ChipOp::ReadCodePage)
+            nextOut_ = readMemory(Memory::Flash, at + 1);
+        return;
+    }
+    if (logging_)
+        log_.push_back({page_.row->op, page_.base, byte, page_.startNs, edgeNs_});
+    page_ = {};
 }
 
 int SimChip::address(AddrField field) const
@@ -187,6 +235,8 @@ int SimChip::address(AddrField field) const
         return (b1 << 8 | b2) << 1 | ((b0 >> 3) & 1);
     case AddrField::WordInPage:
         return (b2 << 1 | ((b0 >> 3) & 1)) & (profile_.pageBytes - 1);
+    case AddrField::B1Page:
+        return b1 << 8;
     }
     return 0;
 }
@@ -284,6 +334,20 @@ void SimChip::writeCell(Memory memory, int index, quint8 value, bool autoErase)
     ++changes_;
 }
 
+void SimChip::writeByte(Memory memory, int address, quint8 value)
+{
+    int index = memoryIndex(memory, address);
+    if (writeLocked() || index < 0)
+        return;
+    if (++byteWrites_ == strayWrite_ && index > 0)
+        --index;
+    const bool flash = memory == Memory::Flash;
+    writeCell(memory, index, value,
+              flash ? profile_.cycles.flashAutoErase : profile_.cycles.eepromAutoErase);
+    startCycle({Busy::Kind::ByteWrite, memory, index, 1, value},
+               flash ? flashByteWriteUs_ : profile_.cycles.eepromWriteUs);
+}
+
 void SimChip::startCycle(Busy busy, int durationUs)
 {
     busy_ = busy;
@@ -327,20 +391,9 @@ void SimChip::execute(const OpcodeRow &row)
         chipErase();
         return;
     case ChipOp::WriteFlash:
-    case ChipOp::WriteEeprom: {
-        const Memory memory = row.op == ChipOp::WriteFlash ? Memory::Flash : Memory::Eeprom;
-        int index = memoryIndex(memory, addr);
-        if (writeLocked() || index < 0)
-            return;
-        if (++byteWrites_ == strayWrite_ && index > 0)
-            --index;
-        const bool flash = memory == Memory::Flash;
-        writeCell(memory, index, data,
-                  flash ? profile_.cycles.flashAutoErase : profile_.cycles.eepromAutoErase);
-        startCycle({Busy::Kind::ByteWrite, memory, index, 1, data},
-                   flash ? profile_.cycles.flashWriteUs : profile_.cycles.eepromWriteUs);
+    case ChipOp::WriteEeprom:
+        writeByte(row.op == ChipOp::WriteFlash ? Memory::Flash : Memory::Eeprom, addr, data);
         return;
-    }
     case ChipOp::LoadPage:
         pageBuffer_[addr] = char(data);
         return;

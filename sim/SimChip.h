@@ -12,9 +12,9 @@ class Clock;
 // A chip on the far end of the programming cable: an SPI mode-0 slave on the three lines,
 // seen through the inverting level shifter (asserted DTR = MOSI 0, asserted RTS = SCK low,
 // asserted CTS = MISO 0). It samples MOSI on the rising SCK edge and changes MISO on the
-// falling one, decodes each instruction from its own table and runs write and erase cycles
-// that take time on the shared clock. It reads the clock only at SCK edges, so it measures
-// the clock phases the host really produced.
+// falling one (or the other way round, in the reverse phase), decodes each instruction from
+// its own table and runs write and erase cycles that take time on the shared clock. It reads
+// the clock only at SCK edges, so it measures the clock phases the host really produced.
 class SimChip : public SerialLines
 {
 public:
@@ -97,6 +97,15 @@ public:
     // the cable cannot pulse RESET, which is what would empty it.
     void fillPageBuffer(quint8 value) { pageBuffer_.fill(char(value)); }
 
+    // Variants.
+    // Samples MOSI on the falling SCK edge and changes MISO after the rising one.
+    void setReversePhase(bool on) { reversePhase_ = on; }
+    // The flash byte write cycle, instead of the datasheet's; a page-mode byte that comes
+    // while the one before it is still being written is refused.
+    void setFlashByteWriteUs(int us) { flashByteWriteUs_ = us; }
+    // Page-mode bytes refused so far because they came too fast.
+    int refusedPageBytes() const { return refusedPageBytes_; }
+
 private:
     struct Busy
     {
@@ -110,9 +119,12 @@ private:
     qint64 nowNs();
     bool busyAt(qint64 ns) const { return ns < busyUntilNs_; }
     bool bitError(qint64 phaseNs);
-    void risingEdge(qint64 lowPhaseNs);
-    void fallingEdge(qint64 highPhaseNs);
+    void sampleEdge(qint64 phaseNs);
+    void shiftEdge(qint64 phaseNs);
     void byteReceived(quint8 byte);
+    bool startsPage();
+    void pageByte(quint8 byte);
+    void writeByte(Memory memory, int address, quint8 value);
     const OpcodeRow *decode() const;
     int address(AddrField field) const;
     int memoryIndex(Memory memory, int address) const;
@@ -155,6 +167,14 @@ private:
     quint8 bytes_[4] = {};
     int byteIndex_ = 0;
     const OpcodeRow *row_ = nullptr;
+    // A page-mode instruction in progress: every byte is data until 256 have been shifted.
+    struct Page
+    {
+        const OpcodeRow *row = nullptr;
+        int base = 0;
+        int done = 0;
+        qint64 startNs = 0;
+    } page_;
 
     bool enabled_ = false;
     bool ispAllowed_ = true;
@@ -169,6 +189,9 @@ private:
     qint64 errorBelowNs_ = 0;
     int errorEvery_ = 0;
     quint64 errorCount_ = 0;
+    bool reversePhase_ = false;
+    int flashByteWriteUs_;
+    int refusedPageBytes_ = 0;
     int strayWrite_ = 0;
     int byteWrites_ = 0;
 };

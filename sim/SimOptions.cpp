@@ -13,6 +13,16 @@ using Kind = SimOptions::Kind;
 constexpr SimOptions::Row kRows[] = {
     // The chip's output needs SCK low this long before MISO shows the next bit.
     {"slow-output", Kind::Duration},
+    // A USB serial adapter: each DTR or RTS call takes this long.
+    {"line-call", Kind::Duration},
+    // Each CTS read takes this long.
+    {"cts-read", Kind::Duration},
+    // CTS tells the line as it was this long before (a status the adapter reported earlier).
+    {"cts-lag", Kind::Duration},
+    // The chip samples MOSI on the falling SCK edge and changes MISO after the rising one.
+    {"reverse-phase", Kind::Flag},
+    // The chip's flash byte write cycle.
+    {"byte-write", Kind::Duration},
     // Faults of the cable or the board (BoardFaults).
     {"miso-low", Kind::Flag},
     {"miso-high", Kind::Flag},

@@ -125,6 +125,8 @@ int testVerb(const VerbCall &call)
             session.finish(TestConnection(session.link(), session.window(), &signature));
         if (code != Success)
             return code;
+        if (invocation.verbose)
+            call.err << settleText(session.link()) << '\n';
         const QLatin1String given(invocation.part->name);
         if (signature.count == 0) {
             call.out << session.window().statusText(0) << '\n'
@@ -150,10 +152,7 @@ int eraseVerb(const VerbCall &call)
     return runOnChip(call, OverrideOption, [&](const Invocation &, ChipSession &session) {
         if (const int code = session.start({}, ChipCheck::ErasesFirst))
             return code;
-        if (const Narration *narration = session.narration())
-            narration->erasing();
-        const int code = session.finish(ChipErase(session.link(), session.window()));
-        if (code != Success)
+        if (const int code = session.erase())
             return code;
         call.out << session.window().statusText(0) << '\n';
         return session.checkAfterErase();
@@ -181,7 +180,8 @@ int portsVerb(const VerbCall &call)
                                 : QString();
         call.out << port.portName() << '\t' << port.systemLocation() << '\t'
                  << portField(port.description()) << '\t' << portField(port.manufacturer()) << '\t'
-                 << portField(usb) << '\n';
+                 << portField(usb) << '\t'
+                 << portField(SerialPortLines::driverName(port.portName())) << '\n';
     }
     call.out.flush();
     return Success;
@@ -205,11 +205,16 @@ int programVerb(const VerbCall &call)
                 return code;
             if (const int code = session.eraseHiddenAndCheck())
                 return code;
-            if (erases && session.narration())
-                session.narration()->erasing();
-            session.narrate(verbOperation(invocation, Operation::Kind::Write), int(image.size()));
             const Stopwatch watch(session.clock());
+            // The erase is an operation of its own, so that -v can time it.
+            if (erases && !session.erasedAlready()) {
+                if (const int code = session.erase())
+                    return code;
+            }
+            session.narrate(verbOperation(invocation, Operation::Kind::Write), int(image.size()),
+                            &image);
             WriteOptions write;
+            write.eraseFirst = false;
             write.finalPass = true; // zir reads the whole result back after the last write
             const OpResult result =
                 ProgramLoadedImage(session.link(), session.window(), image, write);

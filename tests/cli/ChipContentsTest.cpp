@@ -160,7 +160,9 @@ TEST(FinalReadBack, aWriteThatLandsOnAnEarlierByteIsCaughtAfterTheLastWrite)
          false,
          3},
         {ChipModel::AT89S8253, {"program", "-p", "s8253", "-m", "eeprom", "in.bin"}, true, 3},
-        {ChipModel::AT89S52, {"program", "-p", "s52", "--mode", "rapida", "in.bin"}, false, 0},
+        {ChipModel::AT89S8253, {"program", "-p", "s8253", "--mode", "rapida", "in.bin"}, false, 0},
+        // zir writes the AT89S52 flash in pages: Rápida's read-backs come after the last write.
+        {ChipModel::AT89S52, {"program", "-p", "s52", "--mode", "rapida", "in.bin"}, false, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -247,15 +249,16 @@ TEST(ProductionLog, aCrcPerMemoryWrittenOverWhatWasReadBack)
 }
 
 // -v foresees the pass after the last write: byte by byte it reads every byte once more,
-// which Rápida does not.
+// which Rápida does not, as it does not read back each byte after its write beyond the first
+// fifteen either. (The AT89S8253: zir writes the AT89S52 a page at a time.)
 TEST(FinalReadBack, verboseCountsThePassInItsEstimate)
 {
-    ZirBench b(ChipModel::AT89S52);
+    ZirBench b(ChipModel::AT89S8253);
     writeTestFile(b.file("in.bin"), randomBytes(2000, 5));
     const QRegularExpression estimate(QStringLiteral("2000 bytes, cerca de ([0-9,]+) s"));
     double seconds[2] = {};
     for (int rapida : {0, 1}) {
-        QStringList arguments{"program", "-v", "-p", "s52", "-P", "sim", b.file("in.bin")};
+        QStringList arguments{"program", "-v", "-p", "s8253", "-P", "sim", b.file("in.bin")};
         if (rapida)
             arguments << "--mode"
                       << "rapida";
@@ -265,8 +268,8 @@ TEST(FinalReadBack, verboseCountsThePassInItsEstimate)
         ASSERT_TRUE(said.hasMatch()) << run.err.toStdString();
         seconds[rapida] = said.captured(1).replace(',', '.').toDouble();
     }
-    // One read of 32 bits at 10 us each, per byte.
-    EXPECT_NEAR(seconds[0] - seconds[1], 2000 * 32 * 10e-6, 0.15);
+    // Two reads of 32 bits at 10 us each, per byte: after its write, and in the pass.
+    EXPECT_NEAR(seconds[0] - seconds[1], 2000 * 2 * 32 * 10e-6, 0.15);
 }
 
 // Two names for one state file stop the call before any port opens or any number is taken,

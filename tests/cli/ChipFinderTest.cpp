@@ -98,13 +98,16 @@ TEST(ZirTestFindsTheChip, saysALockedAt89sFamilyAndVerboseShowsEveryByte)
 }
 
 // A verb whose own connection check failed looks for the chip, and says which one is there.
+// (Not an AT89S52 under -p m8: the ATmega8's signature read, 30 00 00 00, starts a 256-byte
+// page read on it, and every look that follows falls inside it until a RESET.)
 TEST(ZirNoAnswer, namesTheChipInTheSocketWhenItIsNotTheOneGiven)
 {
-    ZirBench b(ChipModel::AT89S52);
-    const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "m8"});
+    ZirBench b(ChipModel::ATmega8);
+    const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s52"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, lines({str(S::CommError),
-                              str(S::ZirProbeOtherChip).arg("AT89S52", "1E 52 06", "m8", "s52")}));
+    EXPECT_EQ(run.err,
+              lines({str(S::CommError),
+                     str(S::ZirProbeOtherChip).arg("ATmega8", "1E 93 07", "s52", "atmega8")}));
     EXPECT_EQ(changingInstructions(b.chip), 0);
 }
 

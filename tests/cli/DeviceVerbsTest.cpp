@@ -399,7 +399,7 @@ TEST(ZirInterrupt, endsTheRunReleasesTheLinesClaimsNothingAndExits130)
 {
     // A signal during programming-mode entry comes before the run clears the cancel flag; it
     // must still stop the run. Later ones come in the middle of the writing.
-    for (long calls : {20L, 30000L, 90000L}) {
+    for (long calls : {20L, 15000L, 30000L}) {
         SCOPED_TRACE(calls);
         ZirBench b(ChipModel::AT89S52);
         const QByteArray image = randomBytes(2000, 7);
@@ -682,12 +682,19 @@ TEST(ZirVerbs, aChipWhoseLockBitsHideItsSignatureIsErasedFirstThenChecked)
     }
 }
 
-// -v on a verb: the port's call cost, the chip, then each byte count before and after.
+// -v on a verb: the port's driver and call costs, the chip and how late CTS shows, then each
+// operation's byte count and time before and after.
 TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
 {
-    const QString cost = QStringLiteral("Porta sim: uma chamada ao driver custa [0-9]+,[0-9] µs");
+    const QString cost =
+        QStringLiteral("Porta sim \\(driver -\\): uma chamada que muda uma linha "
+                       "custa [0-9]+,[0-9] µs, uma leitura de CTS [0-9]+,[0-9] µs");
+    const QString settle = QRegularExpression::escape(str(S::ZirVerboseSettle).arg("NUMBER"))
+                               .replace(QStringLiteral("NUMBER"), QStringLiteral("[0-9]+,[0-9]"));
     const QString chip8 =
         QRegularExpression::escape(str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07"));
+    const QString erasing = QStringLiteral("chip: apagar, cerca de [0-9]+,[0-9] s");
+    const QString erased = QStringLiteral("chip: apagado em [0-9]+,[0-9] s");
     // One byte is a byte.
     const auto count = [](int bytes) {
         return bytes == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(bytes);
@@ -707,25 +714,23 @@ TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
     } cases[] = {
         {ChipModel::ATmega8,
          {"program", "-p", "m8", "in.bin"},
-         {cost, chip8, QRegularExpression::escape(str(S::ZirErased).arg("0,7")),
-          before("flash", 8192, S::ZirKindWrite, 700), after("flash", 700),
-          "700 bytes gravados, 700 verificados, [0-9]+,[0-9] s"}},
+         {cost, chip8, settle, erasing, erased, before("flash", 8192, S::ZirKindWrite, 700),
+          after("flash", 700), "700 bytes gravados, 700 verificados, [0-9]+,[0-9] s"}},
         {ChipModel::ATmega8,
          {"compare", "-p", "m8", "-m", "eeprom", "in.bin"},
-         {cost, chip8, before("eeprom", 512, S::ZirKindVerify, 300), after("eeprom", 300)}},
+         {cost, chip8, settle, before("eeprom", 512, S::ZirKindVerify, 300), after("eeprom", 300)}},
         {ChipModel::ATmega8,
          {"fuse", "-p", "m8", "read"},
-         {cost, chip8, before("lfuse", 1, S::ZirKindRead, 1), before("hfuse", 1, S::ZirKindRead, 1),
-          after("lfuse", 1), after("hfuse", 1)}},
-        {ChipModel::ATmega8,
-         {"erase", "-p", "m8"},
-         {cost, chip8, QRegularExpression::escape(str(S::ZirErased).arg("0,7"))}},
+         {cost, chip8, settle, before("lfuse", 1, S::ZirKindRead, 1),
+          before("hfuse", 1, S::ZirKindRead, 1), after("lfuse", 1), after("hfuse", 1)}},
+        {ChipModel::ATmega8, {"erase", "-p", "m8"}, {cost, chip8, settle, erasing, erased}},
         // No signature to name: said so, and the verb goes on.
         {ChipModel::AT89S8252,
          {"read", "-p", "s8252", "out.bin"},
          {cost, QRegularExpression::escape(str(S::ZirNoSignature).arg("AT89S8252")),
+          QRegularExpression::escape(str(S::ZirVerboseSettleUnknown)),
           before("flash", 8192, S::ZirKindRead, 8192), after("flash", 8192)}},
-        {ChipModel::AT89S52, {"test", "-p", "s52"}, {cost}},
+        {ChipModel::AT89S52, {"test", "-p", "s52"}, {cost, settle}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.words.join(' ').toStdString());
@@ -753,9 +758,11 @@ TEST(ZirPorts, listsEachPortPresentOnOneLineAndOpensNone)
     QStringList names;
     for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts)) {
         const QStringList fields = line.split('\t');
-        ASSERT_EQ(fields.size(), 5)
-            << line.toStdString(); // name, device, description, maker, USB ids
+        ASSERT_EQ(fields.size(), 6)
+            << line.toStdString(); // name, device, description, maker, USB ids, driver
         names << fields[0];
+        const QString driver = SerialPortLines::driverName(fields[0]);
+        EXPECT_EQ(fields[5], driver.isEmpty() ? QStringLiteral("-") : driver);
     }
     EXPECT_EQ(names, SerialPortLines::presentPorts());
     EXPECT_EQ(run.err, names.isEmpty() ? str(S::ZirNoPortsPresent) + '\n' : QString());
@@ -781,7 +788,7 @@ TEST(ZirVerbs, onATerminalWhatVerboseSaysStartsALineOfItsOwn)
         QStringList shown;
         for (const QString &line : run.err.split('\n'))
             shown << line.section('\r', -1).remove(QStringLiteral("\x1b[K"));
-        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Porta sim: ")))
+        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Porta sim (driver -): ")))
             << run.err.toStdString();
         EXPECT_TRUE(shown.contains(str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07")))
             << run.err.toStdString();

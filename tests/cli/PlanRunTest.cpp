@@ -236,10 +236,11 @@ TEST(OperationListRun, aComparisonCountsTheBytesAndTheBitsThatDifferAndHintsAtAM
 
 TEST(OperationListRun, aFailedWriteNamesTheByteAndWithVerboseReportsTheWholeImage)
 {
-    ZirBench b(ChipModel::AT89S52);
+    // A chip written byte by byte (the AT89S51/52 go a page at a time).
+    ZirBench b(ChipModel::AT89S8253);
     b.chip.setStuckCell(SimChip::Memory::Flash, 0x123);
     writeTestFile(b.file("in.bin"), QByteArray(0x200, '\x5A'));
-    const QStringList list{"-p", "s52",
+    const QStringList list{"-p", "s8253",
                            "-P", "sim",
                            "-U", "flash:w:" + b.file("in.bin"),
                            "-U", "flash:r:" + b.file("never.bin")};
@@ -281,13 +282,16 @@ TEST(OperationListRun, verboseSaysTheChipAndEachOperationsBytesWithAnEstimateTha
     run = b.zir(QStringList{"-v"} << list);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(said.size(), 11) << run.err.toStdString();
-    EXPECT_TRUE(said[0].startsWith("Porta sim: "));
+    ASSERT_EQ(said.size(), 13) << run.err.toStdString();
+    EXPECT_TRUE(said[0].startsWith("Porta sim (driver -): "));
     EXPECT_EQ(said[1], str(S::ZirProgrammerIgnored).arg("ponyser"));
     EXPECT_EQ(said[2], str(S::ZirVerboseChip).arg("ATmega8", "1E 93 07"));
-    EXPECT_EQ(said[4], str(S::MemoryErased));
+    EXPECT_TRUE(said[3].startsWith("CTS: "));
+    EXPECT_TRUE(said[4].startsWith("chip: apagar, cerca de "));
+    EXPECT_EQ(said[5], str(S::MemoryErased));
+    EXPECT_TRUE(said[6].startsWith("chip: apagado em "));
     // Each operation: memory, size, bytes and an estimate; then the bytes and the time taken,
-    // which the estimate must foresee within a factor of two.
+    // which the estimate must foresee within 15 %.
     const QRegularExpression before(
         QStringLiteral("^(\\w+) \\((\\d+) bytes?\\): (\\w+) (\\d+) bytes?, cerca de ([0-9,]+) s$"));
     const QRegularExpression after(QStringLiteral("^(\\w+): (\\d+) bytes? em ([0-9,]+) s$"));
@@ -303,8 +307,8 @@ TEST(OperationListRun, verboseSaysTheChipAndEachOperationsBytesWithAnEstimateTha
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const auto &o = operations[i];
-        const QRegularExpressionMatch announced = before.match(said[5 + 2 * i]);
-        const QRegularExpressionMatch done = after.match(said[6 + 2 * i]);
+        const QRegularExpressionMatch announced = before.match(said[7 + 2 * i]);
+        const QRegularExpressionMatch done = after.match(said[8 + 2 * i]);
         ASSERT_TRUE(announced.hasMatch() && done.hasMatch()) << run.err.toStdString();
         EXPECT_EQ(announced.captured(1), o.memory);
         EXPECT_EQ(announced.captured(2).toInt(), o.size);
@@ -314,8 +318,7 @@ TEST(OperationListRun, verboseSaysTheChipAndEachOperationsBytesWithAnEstimateTha
         EXPECT_EQ(done.captured(2).toInt(), o.bytes);
         const double estimate = announced.captured(5).replace(',', '.').toDouble();
         const double taken = done.captured(3).replace(',', '.').toDouble();
-        EXPECT_GT(estimate, taken / 2);
-        EXPECT_LT(estimate, taken * 2);
+        EXPECT_NEAR(estimate, taken, taken * 0.15);
     }
 }
 

@@ -114,10 +114,10 @@ struct ZirBench
 };
 
 // Every instruction that changes a chip.
-constexpr ChipOp kChanging[] = {ChipOp::ChipErase,    ChipOp::WriteFlash,    ChipOp::WriteEeprom,
-                                ChipOp::LoadPage,     ChipOp::WritePage,     ChipOp::WriteLockByte,
-                                ChipOp::WriteFuseLow, ChipOp::WriteFuseHigh, ChipOp::WriteUserFuses,
-                                ChipOp::WriteLockMode};
+constexpr ChipOp kChanging[] = {
+    ChipOp::ChipErase,      ChipOp::WriteFlash,    ChipOp::WriteEeprom,  ChipOp::LoadPage,
+    ChipOp::WritePage,      ChipOp::WriteLockByte, ChipOp::WriteFuseLow, ChipOp::WriteFuseHigh,
+    ChipOp::WriteUserFuses, ChipOp::WriteLockMode, ChipOp::WriteCodePage};
 
 inline int changingInstructions(const SimChip &chip)
 {

@@ -178,7 +178,8 @@ TEST(ZirAsAProgram, ctrlCInTheMiddleOfAProgrammingRunExits130)
         zirOnTerminal({"program", "-P", "sim:s51:" + path, "-p", "s51", dir.filePath("in.bin")},
                       pty, [&](const QByteArray &shown, QProcess &process) {
                           // Twice: a second Ctrl-C must not leave the lines driven either.
-                          if (signalsSent < 2 && shown.contains("Gravando e Verificando")) {
+                          // "Gravando" alone on the AT89S51, which is written a page at a time.
+                          if (signalsSent < 2 && shown.contains("Gravando")) {
                               kill(pid_t(process.processId()), SIGINT);
                               ++signalsSent;
                           }

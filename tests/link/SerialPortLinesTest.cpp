@@ -2,7 +2,9 @@
 #include "link/PortOpenError.h"
 #include "resources/StringTable.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <grp.h>
@@ -96,4 +98,63 @@ TEST(SerialPortLines, namesTheGroupOnlyWhereJoiningItWouldOpenThePort)
     // A group that may not write it either would not help.
     ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadGroup));
     EXPECT_EQ(SerialPortLines::missingGroup(file), QString());
+}
+
+// `zir ports` names each port's driver from sysfs: the module where the driver is one, the
+// driver itself where it is built in, and the hardware's driver rather than the "port" of the
+// serial-base bus newer kernels put in between.
+TEST(SerialPortLines, namesThePortsDriverFromSysfsWithoutOpeningIt)
+{
+    QTemporaryDir sys;
+    const QDir root(sys.path());
+    const auto dir = [&](const QString &path) { ASSERT_TRUE(root.mkpath(path)); };
+    // A link at `path` to `target`, both from the root.
+    const auto link = [&](const QString &path, const QString &target) {
+        dir(QFileInfo(path).path());
+        ASSERT_TRUE(QFile::link(root.filePath(target), root.filePath(path)));
+    };
+    dir("module/ch341");
+    dir("bus/usb-serial/drivers/ch341-uart");
+    link("bus/usb-serial/drivers/ch341-uart/module", "module/ch341");
+    dir("devices/usb1/1-1/ttyUSB0");
+    link("devices/usb1/1-1/ttyUSB0/driver", "bus/usb-serial/drivers/ch341-uart");
+    link("devices/usb1/1-1/ttyUSB0/subsystem", "bus/usb-serial");
+    link("class/tty/ttyUSB0/device", "devices/usb1/1-1/ttyUSB0");
+
+    dir("bus/serial-base/drivers/port");
+    dir("bus/serial-base/drivers/ctrl");
+    dir("bus/pnp/drivers/serial");
+    dir("devices/pnp0/00:00/00:00:0/00:00:0.0");
+    link("devices/pnp0/00:00/00:00:0/00:00:0.0/driver", "bus/serial-base/drivers/port");
+    link("devices/pnp0/00:00/00:00:0/00:00:0.0/subsystem", "bus/serial-base");
+    link("devices/pnp0/00:00/00:00:0/driver", "bus/serial-base/drivers/ctrl");
+    link("devices/pnp0/00:00/00:00:0/subsystem", "bus/serial-base");
+    link("devices/pnp0/00:00/driver", "bus/pnp/drivers/serial");
+    link("devices/pnp0/00:00/subsystem", "bus/pnp");
+    link("class/tty/ttyS0/device", "devices/pnp0/00:00/00:00:0/00:00:0.0");
+
+    dir("bus/platform/drivers/serial8250");
+    dir("devices/platform/serial8250");
+    link("devices/platform/serial8250/driver", "bus/platform/drivers/serial8250");
+    link("devices/platform/serial8250/subsystem", "bus/platform");
+    link("class/tty/ttyS1/device", "devices/platform/serial8250");
+    dir("class/tty/tty1"); // a virtual console: no device
+
+    const struct
+    {
+        const char *port;
+        const char *driver;
+    } cases[] = {
+        {"ttyUSB0", "ch341"},
+        {"/dev/ttyUSB0", "ch341"},
+        {"ttyS0", "serial"},
+        {"COM2", "serial8250"},
+        {"tty1", ""},
+        {"ttyACM7", ""},
+        {"sim:s52+cts-lag=2ms", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SerialPortLines::driverName(QLatin1String(c.port), sys.path()),
+                  QLatin1String(c.driver))
+            << c.port;
 }

@@ -1,5 +1,6 @@
 #include "SimHost.h"
 #include "resources/StringTable.h"
+#include "sim/AdapterLines.h"
 
 #include <gtest/gtest.h>
 
@@ -141,4 +142,100 @@ TEST(LinkAgainstChips, aWriteDelayShorterThanTheChipsCycleShowsInTheReadBack)
         }
         EXPECT_GT(wrong, 0);
     }
+}
+
+namespace {
+
+// The quick link on a chip behind an adapter model.
+struct QuickHost
+{
+    QuickHost(ChipModel model, int targetCode, const AdapterLines::Model &adapter,
+              bool reversePhase = false)
+        : model(model), adapter(adapter)
+    {
+        state.targetCode = targetCode;
+        state.timing.writeDelayMs = 1;
+        link.setQuick(true);
+        link.OpenSerialPort(QStringLiteral("adapter"));
+        chip->setReversePhase(reversePhase);
+    }
+    ProgrammingState state;
+    VirtualClock clock;
+    FakeWindow window;
+    SimChip *chip = nullptr;
+    ChipModel model;
+    AdapterLines::Model adapter;
+    Link link{state, clock, window, [this](const QString &) -> std::unique_ptr<SerialLines> {
+                  auto made = std::make_unique<SimChip>(model, clock);
+                  chip = made.get();
+                  return std::make_unique<AdapterLines>(std::move(made), clock, adapter);
+              }};
+};
+
+} // namespace
+
+// The AT89S51/52 page modes through the link: each page's bytes no faster than the write
+// delay, so that the chip takes every one.
+TEST(LinkAgainstChips, writesAndReadsAt89s52PagesWithEveryByteTaken)
+{
+    QuickHost host(ChipModel::AT89S52, 3, {});
+    EXPECT_FALSE(host.link.codePages()); // not before the chip has been named
+    host.link.allowCodePages(true);
+    ASSERT_TRUE(host.link.codePages());
+    quint8 page[Link::kCodePageBytes];
+    for (int i = 0; i < Link::kCodePageBytes; ++i)
+        page[i] = pattern(i);
+    host.link.EnterProgrammingMode();
+    ASSERT_TRUE(host.link.ConnectTarget());
+    host.link.WriteCodePage(0x13, page);
+    quint8 read[Link::kCodePageBytes] = {};
+    host.link.ReadCodePage(0x13, read);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(read), Link::kCodePageBytes),
+              QByteArray(reinterpret_cast<const char *>(page), Link::kCodePageBytes));
+    EXPECT_EQ(host.chip->flash().mid(0x1300, Link::kCodePageBytes),
+              QByteArray(reinterpret_cast<const char *>(page), Link::kCodePageBytes));
+    EXPECT_EQ(host.chip->refusedPageBytes(), 0);
+}
+
+// On an adapter that reports CTS late, the connection measures how late from the signature's
+// answer, and from then on the reads that matter wait that long: every byte reads back right
+// at the fastest rung. In the reverse phase the chip shifts out a rising edge later, which the
+// measurement finds too.
+TEST(LinkAgainstChips, measuresALateCtsAtConnectAndReadsRightAtTheFastestRung)
+{
+    constexpr qint64 ms = 1000000;
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "reverse phase" : "mode 0");
+        QuickHost host(ChipModel::AT89S52, 3, {1 * ms, 20000, 2 * ms}, reverse);
+        host.link.EnterProgrammingMode();
+        ASSERT_TRUE(host.link.ConnectTarget());
+        const QuickLines &lines = host.link.quickLines();
+        ASSERT_TRUE(lines.settleKnown());
+        // From the start of the falling edge: its own call (and the rising one's, in the
+        // reverse phase), then the lag.
+        const double truthful = reverse ? 0.004 : 0.003;
+        EXPECT_GE(lines.settleSeconds(), truthful);
+        EXPECT_LE(lines.settleSeconds(), truthful * 1.1);
+        for (int address = 0; address < 32; ++address)
+            host.link.WriteTargetByte(address, pattern(address));
+        for (int address = 0; address < 32; ++address)
+            EXPECT_EQ(host.link.ReadTargetByte(address), pattern(address)) << address;
+        EXPECT_EQ(host.state.timing.halfClockUs, 5);
+    }
+}
+
+// Counted from the start of each edge call, the half-clock still gives the chip SCK phases no
+// shorter than itself: a chip that garbles every bit of a shorter phase reads and writes right.
+TEST(LinkAgainstChips, theQuickPathKeepsEverySckPhaseAHalfClockLong)
+{
+    QuickHost host(ChipModel::ATmega8, 6, {});
+    host.state.timing.megaEepromWriteDelayMs = 12;
+    host.chip->setBitErrors(5, 1);
+    host.link.EnterProgrammingMode();
+    ASSERT_TRUE(host.link.ConnectTarget());
+    for (int address = 0; address < 16; ++address)
+        host.link.WriteTargetByte(address, pattern(address));
+    for (int address = 0; address < 16; ++address)
+        EXPECT_EQ(host.link.ReadTargetByte(address), pattern(address)) << address;
+    EXPECT_EQ(host.state.timing.halfClockUs, 5);
 }

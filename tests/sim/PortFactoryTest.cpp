@@ -127,6 +127,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         {"sim:s52+slow-output=fast", S::SimOptionBadValue, "slow-output=fast"},
         {"sim:s52+slow-output=25", S::SimOptionBadValue, "slow-output=25"}, // no unit
         {"sim:s52+slow-output=-5us", S::SimOptionBadValue, "slow-output=-5us"},
+        {"sim:s52+reverse-phase=1", S::SimOptionTakesNoValue, "reverse-phase"},
+        {"sim:s52+cts-lag", S::SimOptionNeedsValue, "cts-lag"},
         {"sim:s52+miso-low=1", S::SimOptionTakesNoValue, "miso-low"},
         {"sim:s52+loose-contact", S::SimOptionNeedsValue, "loose-contact"},
         {"sim:s52+stray-write", S::SimOptionNeedsValue, "stray-write"},
@@ -139,7 +141,9 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
         EXPECT_EQ(openFailure(name, clock),
                   str(S::SimOptionRefused)
                       .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
-                           QStringLiteral("slow-output=<duração>, miso-low, miso-high, bridged, "
+                           QStringLiteral("slow-output=<duração>, line-call=<duração>, "
+                                          "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
+                                          "byte-write=<duração>, miso-low, miso-high, bridged, "
                                           "no-clock, extra-edge, loose-contact=<duração>, "
                                           "stray-write=<número>, stale-page-buffer=<número>")))
             << c.name;

@@ -513,3 +513,86 @@ TEST(SimChipLock, readLockShowsEachFamilysPolarity)
         EXPECT_EQ(host.ask(c.readLock), c.afterLb1);
     }
 }
+
+// Mode 0 takes MOSI at the rising SCK edge, the reverse phase at the falling one: a host that
+// changes MOSI between the two edges of a bit reaches only one of them. Whoever holds MOSI
+// through both edges, as the described transfer does, reaches both.
+TEST(SimChipPhase, eachPhaseTakesMosiAtItsOwnEdge)
+{
+    // Programming Enable with MOSI right at the rising edge only, then at the falling one only.
+    const auto sendWithMosiRightAt = [](SimHost &host, bool atRise) {
+        for (int byte : {0xAC, 0x53, 0x00, 0x00}) {
+            for (int bit = 7; bit >= 0; --bit) {
+                const bool one = (byte >> bit) & 1;
+                host.chip->setDtr(atRise ? !one : one);
+                host.chip->setRts(false);
+                host.chip->setDtr(atRise ? one : !one);
+                host.chip->setRts(true);
+            }
+        }
+    };
+    for (bool reverse : {false, true}) {
+        SCOPED_TRACE(reverse ? "reverse phase" : "mode 0");
+        SimHost host(ChipModel::AT89S52, 3);
+        host.chip->setReversePhase(reverse);
+        sendWithMosiRightAt(host, true);
+        EXPECT_EQ(host.chip->programmingEnabled(), !reverse);
+        host.chip->reset();
+        sendWithMosiRightAt(host, false);
+        EXPECT_EQ(host.chip->programmingEnabled(), reverse);
+
+        // The described transfer holds MOSI through both edges and reads CTS between them.
+        host.chip->reset();
+        host.state.timing.writeDelayMs = 1;
+        host.link.EnterProgrammingMode();
+        EXPECT_TRUE(host.link.CheckSignature());
+        host.link.WriteTargetByte(0x1234, 0xA5);
+        EXPECT_EQ(host.link.ReadTargetByte(0x1234), 0xA5);
+        EXPECT_EQ(at(host.chip->flash(), 0x1234), 0xA5);
+    }
+}
+
+// The AT89S51/52 page modes: the command, the page number (A12..A8), then 256 bytes in or out.
+// The chip writes each byte on its own; one that comes while the byte before it is still being
+// written is lost.
+TEST(SimChipCodePages, writesAndReadsWholePagesAndRefusesBytesThatComeTooFast)
+{
+    QByteArray page(256, '\0');
+    for (int i = 0; i < 256; ++i)
+        page[i] = char(i * 7 + 3);
+    const struct
+    {
+        ChipModel model;
+        int pageByte;
+        int address; // where that page lies in the chip
+    } cases[] = {{ChipModel::AT89S52, 0x1F, 0x1F00}, {ChipModel::AT89S51, 0x1F, 0x0F00}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(chipProfile(c.model).name);
+        SimHost host(c.model);
+        host.enable();
+        host.send({0x50, c.pageByte});
+        for (char byte : page) {
+            host.send(QByteArray(1, byte));
+            host.waitUs(500); // the byte write time
+        }
+        EXPECT_EQ(host.chip->flash().mid(c.address, 256), page);
+        EXPECT_EQ(host.chip->flash().count(char(0xFF)),
+                  host.chip->flash().size() - 256 + page.count(char(0xFF)));
+        EXPECT_EQ(host.chip->refusedPageBytes(), 0);
+        EXPECT_EQ(host.chip->decoded(ChipOp::WriteCodePage), 1);
+
+        // Read back: each reply comes during its own byte, and the next instruction decodes.
+        host.send({0x30, c.pageByte});
+        EXPECT_EQ(host.send(QByteArray(256, '\0')), page);
+        EXPECT_EQ(host.ask({0x20, c.address >> 8, 0x05, 0x00}), quint8(page[5]));
+
+        // The next page sent at the bit clock's own pace: 8 bits at 5 us a half-clock are
+        // far less than a byte write.
+        host.send({0x50, 0x00});
+        host.send(page);
+        host.waitUs(500);
+        EXPECT_GT(host.chip->refusedPageBytes(), 200);
+        EXPECT_EQ(at(host.chip->flash(), 0), quint8(page[0]));
+        EXPECT_EQ(at(host.chip->flash(), 1), 0xFF);
+    }
+}

@@ -1,0 +1,145 @@
+#include "QuickLines.h"
+
+#include "Instructions.h"
+#include "seams/Clock.h"
+#include "seams/SerialLines.h"
+
+#include <algorithm>
+
+namespace {
+
+// No port is that late: a bit not right by then never will be. It is the slow-down ladder's
+// last rung.
+constexpr double kLongestLagS = 0.020;
+
+} // namespace
+
+void QuickLines::attach(SerialLines *lines)
+{
+    lines_ = lines;
+    mosiKnown_ = false;
+    settle_ = -1;
+}
+
+qint64 QuickLines::countsOf(double seconds) const
+{
+    return qint64(seconds * double(clock_.frequency()) + 0.5);
+}
+
+double QuickLines::settleSeconds() const
+{
+    return settle_ < 0 ? 0.0 : double(settle_) / double(clock_.frequency());
+}
+
+void QuickLines::settleAtLeast(double lagSeconds)
+{
+    const qint64 lag = countsOf(lagSeconds);
+    settle_ = std::max(settle_, lag + lag / 16);
+}
+
+qint64 QuickLines::waitUntil(qint64 count)
+{
+    qint64 now = clock_.counter();
+    while (now < count)
+        now = clock_.counter();
+    return now;
+}
+
+quint8 QuickLines::shift(quint8 out, Reply reply, int halfClockUs)
+{
+    return run(out, reply, halfClockUs, nullptr, nullptr);
+}
+
+quint8 QuickLines::probe(quint8 out, quint8 expected, int halfClockUs, double *lagSeconds)
+{
+    qint64 lag = 0;
+    const quint8 received = run(out, Reply::Read, halfClockUs, &expected, &lag);
+    *lagSeconds = lag < 0 ? -1.0 : double(lag) / double(clock_.frequency());
+    return received;
+}
+
+quint8 QuickLines::run(quint8 out, Reply reply, int halfClockUs, const quint8 *expected,
+                       qint64 *lag)
+{
+    if (!lines_)
+        return 0xFF;
+    const bool read = reply == Reply::Read;
+    const qint64 half = countsOf(halfClockUs * 1e-6);
+    const qint64 longest = countsOf(kLongestLagS);
+    quint8 received = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        const bool one = ((out >> bit) & 1) != 0;
+        if (!mosiKnown_ || one != mosi_) {
+            if (read) {
+                const qint64 before = clock_.counter();
+                lines_->setDtr(!one); // inverted: asserted DTR puts a 0 on MOSI
+                base_ += clock_.counter() - before;
+            } else {
+                lines_->setDtr(!one);
+            }
+            mosi_ = one;
+            mosiKnown_ = true;
+        }
+        const qint64 rise = waitUntil(edge_ + half);
+        lines_->setRts(false); // SCK high
+        edge_ = rise;
+        if (!read) {
+            edge_ = waitUntil(rise + half);
+            lines_->setRts(true); // SCK low
+            base_ = edge_;
+            continue;
+        }
+        qint64 now = waitUntil(expected ? rise + half : std::max(rise + half, base_ + settle_));
+        bool level = lines_->cts();
+        if (expected && *lag >= 0) {
+            const bool want = ((*expected >> bit) & 1) != 0;
+            const bool changed = bit < 7 && want != (((*expected >> (bit + 1)) & 1) != 0);
+            bool first = true;
+            // Asserted CTS reads as 0.
+            while (level == want) {
+                now = clock_.counter();
+                if (now - base_ > longest) {
+                    *lag = -1;
+                    break;
+                }
+                first = false;
+                level = lines_->cts();
+            }
+            if (*lag >= 0 && changed && !first)
+                *lag = std::max(*lag, now - base_);
+        }
+        received = quint8(received << 1 | (level ? 0 : 1));
+        edge_ = clock_.counter();
+        lines_->setRts(true); // SCK low
+        base_ = edge_;
+    }
+    return read ? received : 0xFF;
+}
+
+double QuickTime::byte(quint8 out, bool read)
+{
+    const double line = costs_.lineCallS;
+    double total = 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        const bool one = ((out >> bit) & 1) != 0;
+        const double mosiCall = !mosiKnown_ || one != mosi_ ? line : 0.0;
+        mosi_ = one;
+        mosiKnown_ = true;
+        // From the start of the falling edge to the start of the rising one, then to the next
+        // falling edge; the settle counts from the falling edge, after the MOSI call.
+        const double low = std::max(halfS_, line + mosiCall);
+        double high = std::max(halfS_, line);
+        if (read)
+            high = std::max(high, settleS_ - (low - mosiCall)) + costs_.ctsReadS;
+        total += low + high;
+    }
+    return total;
+}
+
+void QuickTime::instruction(const Instruction &instruction, int address, quint8 value,
+                            bool replyUsed)
+{
+    for (int i = 0; i < instruction.length; ++i)
+        seconds_ += byte(encodeByte(instruction.bytes[i], address, value),
+                         replyUsed && i == instruction.length - 1);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QtGlobal>
+
+class Clock;
+class SerialLines;
+struct Instruction;
+
+// What one driver call on the lines costs, measured on the open port: on a USB adapter a
+// line-setting call and a CTS read can differ fifty times.
+struct LineCosts
+{
+    double lineCallS = 0; // setting DTR or RTS
+    double ctsReadS = 0;
+};
+
+// zir's own way of clocking bytes over the lines; the window keeps the described one
+// (Link::SpiTransfer). Per bit: MOSI, written only when it changes, in a call of its own right
+// after the falling edge; the rising edge; CTS, read only when the answer is used; the falling
+// edge. Each half-clock is counted from the start of the edge call before it, so that a slow
+// driver call is part of the phase instead of being added to it.
+//
+// A read that matters waits until the port reports CTS truthfully: `settle` after the falling
+// edge that shifted the bit out (plus the MOSI call, when one came in between: a chip that
+// shifts on the rising edge does so only after it). Nothing else waits for it.
+class QuickLines
+{
+public:
+    enum class Reply { Ignored, Read };
+
+    explicit QuickLines(Clock &clock) : clock_(clock) {}
+
+    // A new port, or none: nothing is known of its lines.
+    void attach(SerialLines *lines);
+    // The lines were set directly: the next bit writes MOSI whatever it was.
+    void forgetMosi() { mosiKnown_ = false; }
+
+    // Shifts `out`, MSB first; returns the bits received when `reply` is Read, else 0xFF.
+    quint8 shift(quint8 out, Reply reply, int halfClockUs);
+    // A read whose answer is known: each bit is asked again until CTS shows it. Sets `lag`
+    // to how long after its falling edge the slowest bit that changed the line showed right
+    // (0 when every bit was right at its first read), or to -1 when a bit did not show right
+    // within the longest wait there is (a wrong answer, or no chip).
+    quint8 probe(quint8 out, quint8 expected, int halfClockUs, double *lagSeconds);
+
+    bool settleKnown() const { return settle_ >= 0; }
+    double settleSeconds() const;
+    // From a probe's lag: a sixteenth more, for the adapter's jitter; never less than before
+    // (a read-back that fails measures again).
+    void settleAtLeast(double lagSeconds);
+    void forgetSettle() { settle_ = -1; }
+
+    // Spins until the counter reaches `count`; returns the count last read.
+    qint64 waitUntil(qint64 count);
+    qint64 countsOf(double seconds) const;
+
+private:
+    quint8 run(quint8 out, Reply reply, int halfClockUs, const quint8 *expected, qint64 *lag);
+
+    Clock &clock_;
+    SerialLines *lines_ = nullptr;
+    bool mosiKnown_ = false;
+    bool mosi_ = true; // the level MOSI was last given
+    qint64 edge_ = 0;  // the counter at the start of the last SCK edge call
+    qint64 base_ = 0;  // from where the next bit's settle counts
+    qint64 settle_ = -1;
+};
+
+// The time QuickLines takes for the bytes it would be given, by the same rules, counted
+// instead of done: what an estimate before a run is made of.
+class QuickTime
+{
+public:
+    QuickTime(const LineCosts &costs, int halfClockUs, double settleS)
+        : costs_(costs), halfS_(halfClockUs * 1e-6), settleS_(settleS)
+    {
+    }
+
+    void forgetMosi() { mosiKnown_ = false; }
+    // One byte's time, MOSI left as the byte leaves it; nothing added.
+    double byte(quint8 out, bool read);
+    void instruction(const Instruction &instruction, int address, quint8 value, bool replyUsed);
+    void add(double seconds) { seconds_ += seconds; }
+    double seconds() const { return seconds_; }
+
+private:
+    LineCosts costs_;
+    double halfS_;
+    double settleS_;
+    bool mosiKnown_ = false;
+    bool mosi_ = true;
+    double seconds_ = 0;
+};
