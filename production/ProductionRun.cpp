@@ -1,4 +1,4 @@
-#include "production/Production.h"
+#include "production/ProductionRun.h"
 
 #include "production/FileWatch.h"
 #include "production/JsonProgress.h"

@@ -1,4 +1,3 @@
-#include "production/Production.h"
 #include "production/ProductionRun.h"
 #include "production/ProductionLog.h"
 #include "resources/StringTable.h"
