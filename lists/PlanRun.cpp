@@ -133,7 +133,7 @@ bool PlanRunner::eraseWanted() const
 
 int PlanRunner::erase()
 {
-    step(QStringLiteral("erase"));
+    step(Step::erase);
     if (plan_.dryRun) {
         s_.err << str(S::ZirDryErase) << '\n';
         return Success;
@@ -189,7 +189,7 @@ int PlanRunner::writeSerialAlone()
         return Success;
     Operation write;
     write.memory = serial->memory;
-    step(QStringLiteral("serial"));
+    step(Step::serial);
     select(serial->memory);
     const int bytes = int(serial->bytes.bytes.size());
     const vetorbyte noImage;

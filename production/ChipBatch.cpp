@@ -15,10 +15,6 @@ namespace {
 
 using Memory = Operation::Memory;
 
-// The steps of a chip that are not operations of its list, as --progress json names them.
-const QString kConnectStep = QStringLiteral("connect");
-const QString kSerialStep = QStringLiteral("serial");
-
 } // namespace
 
 int serialOperation(const Plan &plan, const SerialNumbering &numbering)
@@ -59,7 +55,7 @@ QString ReadBackLog::crc32() const
 PortOutcome Batch::runChip(const ChipRound &round) const
 {
     PortOutcome outcome;
-    outcome.step = kConnectStep;
+    outcome.step = Step::connect;
     Plan plan = plan_;
     plan.port = options_.ports[round.port];
     plan.quiet = true;
@@ -88,7 +84,7 @@ bool Batch::placeSerial(quint64 serial, const Plan &plan, PlanInputs &inputs,
                     options_.serialOverwrite, &problem);
     if (!merged) {
         outcome.result = problem;
-        outcome.step = kSerialStep;
+        outcome.step = Step::serial;
         return false;
     }
     if (serialAt_ >= 0)

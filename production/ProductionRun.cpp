@@ -5,6 +5,7 @@
 #include "production/PortBoard.h"
 #include "production/ProductionLog.h"
 #include "resources/StringTable.h"
+#include "session/PlanSession.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,14 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
-
-namespace {
-
-// The steps a chip can fail in before its body runs, as --progress json names them.
-const QString kSerialStep = QStringLiteral("serial");
-const QString kLogStep = QStringLiteral("log");
-
-} // namespace
 
 Production::Production(const ProductionOptions &options, const ProductionContext &context,
                        const std::function<PortOutcome(const ChipRound &)> &body, QTextStream &out,
@@ -82,7 +75,7 @@ bool Production::startChip(int port, ChipRound &chip, PortOutcome &refused)
     } catch (const std::exception &e) {
         refused.port = portName;
         refused.round = chip.round;
-        refused.step = logFailed ? kLogStep : kSerialStep;
+        refused.step = logFailed ? Step::log : Step::serial;
         refused.result = QString::fromUtf8(e.what());
         // A number whose first row was written but that the counter could not keep ends
         // with its cause, so that its last row is not left "em andamento".
@@ -162,7 +155,7 @@ void Production::record(PortOutcome &outcome, bool logIt)
             // Whatever the chip holds, nothing on record says so: it cannot count as good.
             outcome.result = QString::fromUtf8(e.what());
             outcome.exitCode = 1;
-            outcome.step = kLogStep;
+            outcome.step = Step::log;
             stop(outcome.result);
         }
     }

@@ -166,7 +166,7 @@ PortOutcome watchedRound(const ChipRound &round, const ProductionOptions &option
     messages.flush();
     PortOutcome failed;
     failed.result = said.simplified();
-    failed.step = QStringLiteral("load");
+    failed.step = Step::load;
     return failed;
 }
 

@@ -12,6 +12,16 @@ class QTextStream;
 class TerminalWindow;
 struct OpResult;
 
+// The steps of a chip that are not operations of its list, as --progress json and the end
+// table name them (an operation goes by its own name, "flash:w").
+namespace Step {
+inline const QString connect = QStringLiteral("connect");
+inline const QString erase = QStringLiteral("erase");
+inline const QString serial = QStringLiteral("serial");
+inline const QString load = QStringLiteral("load");
+inline const QString log = QStringLiteral("log");
+} // namespace Step
+
 // One chip session: the link on an opened port, the window its operations talk through,
 // the clock they wait on and where texts and data go.
 struct PlanSession
