@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -32,6 +33,7 @@ public:
             return full.isEmpty() ? widget()->accessibleName()
                                   : widget()->accessibleName() + QStringLiteral(": ") + full;
         case QAccessible::Value:
+        case QAccessible::Description: // the tooltip's text, without its markup
             return full;
         default:
             return QAccessibleWidget::text(kind);
@@ -155,5 +157,7 @@ void StatusPanel::showElided()
 {
     const int room = contentsRect().width() - 2 * kTextMargin;
     QLabel::setText(fontMetrics().elidedText(text_, elide_, std::max(room, 0)));
-    setToolTip(sentence_);
+    // As rich text, so that a long sentence (a connection diagnosis) wraps instead of running
+    // off the screen.
+    setToolTip(Qt::convertFromPlainText(sentence_, Qt::WhiteSpaceNormal));
 }

@@ -3,6 +3,7 @@
 #include "resources/StringTable.h"
 
 #include <QAccessible>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,7 +62,7 @@ TEST(TestConnectionButton, aFailureGivesThePanelsTooltipAndDescriptionTheDiagnos
     const QString diagnosis =
         str(S::CommError) + ". " + str(S::DiagOtherFamily).arg(str(S::DiagFamilyAt89s));
     EXPECT_EQ(form.statusText(0), str(S::CommError));
-    EXPECT_EQ(panel->toolTip(), diagnosis);
+    EXPECT_EQ(panel->toolTip(), Qt::convertFromPlainText(diagnosis, Qt::WhiteSpaceNormal));
     EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Description),
               diagnosis);
     EXPECT_EQ(bench.chip->decoded(ChipOp::Enable), 1);

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -304,7 +305,7 @@ TEST(StatusPanels, theAddedTextsFitWithTheirSentenceInTheTooltip)
         auto *panel = form.findChild<StatusPanel *>(QStringLiteral("StatusPanel%1").arg(c.panel));
         form.setStatusAbridged(c.panel, c.shown, c.sentence);
         EXPECT_EQ(panel->shownText(), c.shown) << "elided: " << c.shown.toStdString();
-        EXPECT_EQ(panel->toolTip(), c.sentence);
+        EXPECT_EQ(panel->toolTip(), Qt::convertFromPlainText(c.sentence, Qt::WhiteSpaceNormal));
         EXPECT_EQ(QAccessible::queryAccessibleInterface(panel)->text(QAccessible::Name),
                   panel->accessibleName() + QStringLiteral(": ") + c.sentence);
         EXPECT_EQ(form.statusText(c.panel), c.shown);
