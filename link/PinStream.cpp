@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kMaxByteSteps = 25; // SCK brought low, then 8 bits each with a MOSI step
-
 // The sample offset, in one place: a step's sample shows the pins before it drives them, so
 // the pins as step i left them (SCK high, MISO as the chip shows it there) are in sample i + 1.
 bool misoAfter(const quint8 *samples, int step)
@@ -29,6 +27,20 @@ quint8 PinStream::level() const
     return count_ > 0 ? steps_[count_ - 1] : lines_->pins();
 }
 
+// Two a bit, one more for each MOSI change, and one to bring SCK low first if it is high.
+int PinStream::stepsOf(quint8 out) const
+{
+    const quint8 pins = level();
+    int steps = (pins & FtdiPins::kSck) ? 17 : 16;
+    bool mosi = (pins & FtdiPins::kMosi) != 0;
+    for (int bit = 7; bit >= 0; --bit) {
+        const bool one = ((out >> bit) & 1) != 0;
+        steps += one != mosi ? 1 : 0;
+        mosi = one;
+    }
+    return steps;
+}
+
 int PinStream::shift(quint8 out, quint8 *answer)
 {
     if (!lines_) {
@@ -36,7 +48,7 @@ int PinStream::shift(quint8 out, quint8 *answer)
             *answer = 0xFF;
         return 0;
     }
-    if (count_ + kMaxByteSteps > FtdiLines::kMaxSteps)
+    if (count_ + stepsOf(out) > FtdiLines::kMaxSteps)
         flush();
     const int start = count_;
     Answer pending{answer, {}};

@@ -39,6 +39,7 @@ private:
     };
 
     quint8 level() const;
+    int stepsOf(quint8 out) const;
     void push(quint8 pins) { steps_[count_++] = pins; }
 
     Clock &clock_;

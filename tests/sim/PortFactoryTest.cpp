@@ -145,7 +145,8 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
                                           "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
                                           "byte-write=<duração>, miso-low, miso-high, bridged, "
                                           "no-clock, extra-edge, loose-contact=<duração>, "
-                                          "stray-write=<número>, stale-page-buffer=<número>")))
+                                          "stray-write=<número>, stale-page-buffer=<número>, ft232r, "
+                                          "usb-call=<duração>, usb-fail=<número>")))
             << c.name;
     }
 
