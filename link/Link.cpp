@@ -129,8 +129,8 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
     return exchange.received[last];
 }
 
-void Link::queueInstruction(const Instruction &instruction, int address, quint8 value,
-                            quint8 *sent, quint8 *answers, quint8 *lastAnswer)
+void Link::queueInstruction(const Instruction &instruction, int address, quint8 value, quint8 *sent,
+                            quint8 *answers, quint8 *lastAnswer)
 {
     const int last = instruction.length - 1;
     for (int i = 0; i <= last; ++i) {

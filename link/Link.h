@@ -110,8 +110,8 @@ private:
     void pause(double ms);
     // The instruction queued in the stream, its bytes into `sent`. Once it has run, `answers`
     // (when given) holds every byte's reply and `lastAnswer` (when given) the last one's.
-    void queueInstruction(const Instruction &instruction, int address, quint8 value,
-                          quint8 *sent, quint8 *answers, quint8 *lastAnswer);
+    void queueInstruction(const Instruction &instruction, int address, quint8 value, quint8 *sent,
+                          quint8 *answers, quint8 *lastAnswer);
     quint8 transfer(quint8 byte, bool replyUsed);
     // The instruction with its last byte probed for `expected`; measures the port's CTS.
     quint8 probeInstruction(const Instruction &instruction, int address, quint8 expected);

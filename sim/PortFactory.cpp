@@ -89,8 +89,7 @@ QString portIdentity(const QString &name)
     return resolvedPath(path);
 }
 
-std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock,
-                                      SimFt232r::Counts *ft232r)
+std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock, SimFt232r::Counts *ft232r)
 {
     const QLatin1String prefix("sim:");
     if (!name.startsWith(prefix))

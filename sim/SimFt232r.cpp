@@ -22,7 +22,8 @@ SimFt232r::SimFt232r(Clock &clock, qint64 usbCallNs, Counts *counts)
 
 SimFt232r::~SimFt232r()
 {
-    close();
+    if (!closed_)
+        ++counts_->droppedOpen;
 }
 
 qint64 SimFt232r::countsOfNs(qint64 ns) const
@@ -54,10 +55,9 @@ void SimFt232r::usbCall(qint64 costNs)
     if (closed_)
         throw PortLost("FT232R simulado: o dispositivo já foi devolvido");
     ++counts_->usbCalls;
-    if (failAt_ != 0 && counts_->usbCalls >= failAt_) {
-        failAt_ = 0;
-        throw PortLost("FT232R simulado: LIBUSB_ERROR_NO_DEVICE");
-    }
+    unplugged_ = unplugged_ || (failAt_ != 0 && counts_->usbCalls >= failAt_);
+    if (unplugged_)
+        throw PortLost("LIBUSB_ERROR_NO_DEVICE");
     passUntil(now() + countsOfNs(costNs));
     runUntil(now());
 }
@@ -96,8 +96,8 @@ quint8 SimFt232r::pins()
     }
     if (!(mode_ == Mode::SyncBitBang && (outputs_ & FtdiPins::kMiso))) {
         // MISO low asserts CTS.
-        levels = quint8(chip_ && chip_->cts() ? levels & ~FtdiPins::kMiso
-                                              : levels | FtdiPins::kMiso);
+        levels =
+            quint8(chip_ && chip_->cts() ? levels & ~FtdiPins::kMiso : levels | FtdiPins::kMiso);
     }
     return levels;
 }
@@ -207,7 +207,8 @@ void SimFt232r::close()
 {
     if (closed_)
         return;
-    finishSteps();
+    if (!unplugged_)
+        finishSteps();
     closed_ = true;
     ++counts_->closes;
 }

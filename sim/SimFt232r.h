@@ -43,7 +43,8 @@ public:
         int strayEdges = 0;
         int d3Driven = 0;
         int mosiWithEdge = 0;
-        int closes = 0;
+        int closes = 0;      // close() called: the device given back
+        int droppedOpen = 0; // destroyed without close(): the kernel's driver not given it back
     };
 
     // `counts`, when given, must outlive the device: a test reads it after the port is gone.
@@ -54,7 +55,8 @@ public:
     void attach(std::unique_ptr<SerialLines> chip) { chip_ = std::move(chip); }
     SerialLines &chip() { return *chip_; }
     const Counts &counts() const { return *counts_; }
-    // The nth USB request from now fails, as an unplugged adapter's would. 0: none.
+    // The nth USB request from now fails, and every one after it, as an unplugged adapter's
+    // would. 0: none.
     void failAtCall(int nth) { failAt_ = nth > 0 ? counts_->usbCalls + nth : 0; }
 
     void setMode(Mode mode, quint8 outputs) override;
@@ -106,6 +108,7 @@ private:
     Counts own_;
     Counts *counts_;
     int failAt_ = 0;
+    bool unplugged_ = false;
     bool closed_ = false;
 
     Mode mode_ = Mode::Serial;

@@ -1,14 +1,6 @@
-#include "link/FtdiLines.h"
-#include "link/Link.h"
-#include "link/ProgrammingState.h"
-#include "ops/ChipTable.h"
 #include "ops/ProgramAndVerify.h"
-#include "ops/ReadAndCompare.h"
-#include "sim/SimChip.h"
-#include "sim/SimFt232r.h"
-#include "sim/VirtualClock.h"
 #include "tests/files/FileTestHelpers.h"
-#include "tests/support/FakeWindow.h"
+#include "tests/sim/FtdiBench.h"
 
 #include <gtest/gtest.h>
 
@@ -16,37 +8,12 @@
 // of pin states, and what the chip holds afterwards is what was asked for.
 namespace {
 
-struct FtdiRun
+OpResult program(FtdiBench &run, const QByteArray &image)
 {
-    FtdiRun(const char *chipName, ChipModel model) : model_(model)
-    {
-        applyChipValues(*chipByCommandLineName(QLatin1String(chipName)), state);
-        link.setQuick(true);
-        link.OpenSerialPort(QStringLiteral("ft232r"));
-        link.allowCodePages(true);
-    }
-
-    OpResult program(const QByteArray &image)
-    {
-        WriteOptions options;
-        options.finalPass = true;
-        return ProgramLoadedImage(link, window, vetorbyte(image.begin(), image.end()), options);
-    }
-
-    ChipModel model_;
-    ProgrammingState state;
-    VirtualClock clock;
-    FakeWindow window;
-    SimFt232r::Counts counts;
-    SimChip *chip = nullptr;
-    Link link{state, clock, window, [this](const QString &) {
-                  auto device = std::make_unique<SimFt232r>(clock, 1000000, &counts);
-                  auto owned = std::make_unique<SimChip>(model_, device->pinClock());
-                  chip = owned.get();
-                  device->attach(std::move(owned));
-                  return openFtdiLines(std::move(device), clock);
-              }};
-};
+    WriteOptions options;
+    options.finalPass = true;
+    return ProgramLoadedImage(run.link, run.window, vetorbyte(image.begin(), image.end()), options);
+}
 
 } // namespace
 
@@ -62,10 +29,13 @@ TEST(FtdiProgram, programsAndVerifiesThroughTheStream)
     } cases[] = {{"s52", ChipModel::AT89S52}, {"atmega8", ChipModel::ATmega8}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.chip);
-        FtdiRun run(c.chip, c.model);
+        FtdiBench run(c.chip, c.model);
         ASSERT_TRUE(run.link.streaming());
+        // A page byte takes the whole write delay the chip table gives, so pacing that is only
+        // a little short is refused.
+        run.chip->setFlashByteWriteUs(run.state.timing.writeDelayMs * 1000);
         const QByteArray image = randomBytes(1024, 30);
-        const OpResult result = run.program(image);
+        const OpResult result = program(run, image);
         EXPECT_EQ(result.end, OpEnd::Succeeded);
         EXPECT_EQ(run.chip->flash().left(image.size()), image);
         EXPECT_EQ(run.chip->refusedPageBytes(), 0);
@@ -73,6 +43,5 @@ TEST(FtdiProgram, programsAndVerifiesThroughTheStream)
         EXPECT_EQ(run.counts.mosiWithEdge, 0);
         // 1 KB written and read: 4 KB of instructions, 64 bits each at most per transfer.
         EXPECT_LT(run.counts.writes, 1500);
-        printf("writes %d steps %lld calls %d t %.3f\n", run.counts.writes, (long long)run.counts.steps, run.counts.usbCalls, run.clock.nowNs()/1e9);
     }
 }
