@@ -17,7 +17,7 @@ constexpr quint8 kAtmelManufacturer = 0x1E;
 
 Link::Link(ProgrammingState &state, Clock &clock, WindowSeam &window, PortOpener opener)
     : state_(state), clock_(clock), window_(window), opener_(std::move(opener)), quickLines_(clock),
-      stream_(clock)
+      stream_(&clock)
 {
 }
 

@@ -18,13 +18,23 @@ bool misoAfter(const quint8 *samples, int step)
 void PinStream::attach(FtdiLines *lines)
 {
     lines_ = lines;
+    counting_ = false;
     count_ = 0;
     answers_.clear();
 }
 
+void PinStream::countOnly(double transferS)
+{
+    attach(nullptr);
+    counting_ = true;
+    transferS_ = transferS;
+    counted_ = 0;
+    pins_ = FtdiLines::kIdle;
+}
+
 quint8 PinStream::level() const
 {
-    return count_ > 0 ? steps_[count_ - 1] : lines_->pins();
+    return count_ > 0 ? steps_[count_ - 1] : lines_ ? lines_->pins() : pins_;
 }
 
 // Two a bit, one more for each MOSI change, and one to bring SCK low first if it is high.
@@ -43,7 +53,7 @@ int PinStream::stepsOf(quint8 out) const
 
 int PinStream::shift(quint8 out, quint8 *answer)
 {
-    if (!lines_) {
+    if (!lines_ && !counting_) {
         if (answer)
             *answer = 0xFF;
         return 0;
@@ -75,7 +85,7 @@ int PinStream::shift(quint8 out, quint8 *answer)
 
 void PinStream::wait(double seconds)
 {
-    if (!lines_ || seconds <= 0)
+    if ((!lines_ && !counting_) || seconds <= 0)
         return;
     const int steps = int(std::ceil(seconds / stepSeconds() - 1e-9));
     // With nothing queued a transfer of idle steps costs more than the wait itself.
@@ -86,11 +96,22 @@ void PinStream::wait(double seconds)
     if (idle == steps)
         return;
     flush();
-    DelayMicroseconds(clock_, (steps - idle) * stepSeconds() * 1e6);
+    if (counting_)
+        counted_ += (steps - idle) * stepSeconds();
+    else
+        DelayMicroseconds(*clock_, (steps - idle) * stepSeconds() * 1e6);
 }
 
 void PinStream::flush()
 {
+    if (counting_ && count_ > 0) {
+        // The steps run while the read is on its way back.
+        counted_ += qMax(transferS_, transferS_ / 2 + count_ * stepSeconds());
+        pins_ = steps_[count_ - 1];
+        count_ = 0;
+        answers_.clear();
+        return;
+    }
     if (!lines_ || count_ == 0)
         return;
     // Taken out first: a transfer that throws leaves nothing queued to point at dead answers.

@@ -14,11 +14,16 @@ class Clock;
 class PinStream
 {
 public:
-    explicit PinStream(Clock &clock) : clock_(clock) {}
+    explicit PinStream(Clock *clock = nullptr) : clock_(clock) {}
 
     // A new port, or none; queued steps are dropped.
     void attach(FtdiLines *lines);
     bool active() const { return lines_ != nullptr; }
+    // No port: the same steps and waits counted instead of done, each transfer at
+    // `transferS` (a write and a read, as a one-step transfer costs) or its steps' time when
+    // they take longer than the read. What an estimate before a run is made of.
+    void countOnly(double transferS);
+    double countedSeconds() const { return counted_; }
 
     // Queues the byte, MSB first; `answer`, when given, gets the bits received once the
     // transfer has run (flush() at the latest). Returns the steps it took.
@@ -42,8 +47,12 @@ private:
     int stepsOf(quint8 out) const;
     void push(quint8 pins) { steps_[count_++] = pins; }
 
-    Clock &clock_;
+    Clock *clock_;
     FtdiLines *lines_ = nullptr;
+    bool counting_ = false;
+    double transferS_ = 0;
+    double counted_ = 0;
+    quint8 pins_ = FtdiLines::kIdle; // while counting: what the last transfer left
     quint8 steps_[FtdiLines::kMaxSteps] = {};
     int count_ = 0;
     std::vector<Answer> answers_;
