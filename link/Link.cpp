@@ -41,6 +41,10 @@ bool Link::OpenSerialPort(const QString &name)
     }
     quickLines_.attach(port_.get());
     stream_.attach(dynamic_cast<FtdiLines *>(port_.get()));
+    // The FT232R samples MISO by its own clock, in the transfer that made the edge: nothing
+    // late to wait for.
+    if (stream_.active())
+        quickLines_.settleAtLeast(0);
     window_.setStatusText(2, name);
     return true;
 }
