@@ -117,10 +117,10 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock, SimFt23
     }
     Clock &chipClock = adapter ? adapter->pinClock() : clock;
     const auto connected = [&](std::unique_ptr<SerialLines> lines) -> std::unique_ptr<SerialLines> {
-        lines = wired(std::move(lines), options, chipClock);
         if (!adapter)
-            return lines;
-        adapter->attach(std::move(lines));
+            return wired(std::move(lines), options, clock);
+        // The FT232R is the adapter: the serial adapter's line options have no lines to act on.
+        adapter->attach(withBoardFaults(std::move(lines), options, chipClock));
         return openFtdiLines(std::move(adapter), clock);
     };
     auto chip = std::make_unique<SimChip>(*model, chipClock);
