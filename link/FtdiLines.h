@@ -18,7 +18,8 @@ public:
     // steps, and every sample is read back before the next transfer is written.
     static constexpr int kMaxSteps = 128;
     // libftdi multiplies the rate given in bit-bang mode by 4 before it sets the divisor, and
-    // the FT232R steps at 4 times that divisor's baud rate: 16 steps a second per unit given.
+    // a measured FT232R steps at 4 times that divisor's baud rate: 16 steps a second per unit
+    // given. Published figures disagree; the README asks users to report what they measure.
     static constexpr int kStepsPerBaud = 16;
     // 100 000 steps a second: one step per SCK phase makes 50 kHz, the fastest the MAX232 and
     // every chip on the list accept.
