@@ -222,7 +222,8 @@ void ProgrammingRun::megaFlash()
     window_.setStatusText(0, str(S::Comparing));
     window_.processEvents();
     verifyCount_ = 0;
-    MemoryReader reader(link_, n_);
+    // Rápida reads back its first bytes only: no reading ahead past them.
+    MemoryReader reader(link_, state_.mode == kRapida ? std::min(n_, kRapidaVerifies) : n_);
     for (int i = 0; i < n_; ++i) {
         showByteProgress(window_, i, total);
         quint8 read = reader.read(i);
