@@ -16,7 +16,8 @@ constexpr quint8 kAtmelManufacturer = 0x1E;
 } // namespace
 
 Link::Link(ProgrammingState &state, Clock &clock, WindowSeam &window, PortOpener opener)
-    : state_(state), clock_(clock), window_(window), opener_(std::move(opener)), quickLines_(clock)
+    : state_(state), clock_(clock), window_(window), opener_(std::move(opener)), quickLines_(clock),
+      stream_(&clock)
 {
 }
 
@@ -25,6 +26,7 @@ Link::~Link() = default;
 bool Link::OpenSerialPort(const QString &name)
 {
     quickLines_.attach(nullptr);
+    stream_.attach(nullptr);
     port_.reset();
     QString cause;
     try {
@@ -38,6 +40,11 @@ bool Link::OpenSerialPort(const QString &name)
         return false;
     }
     quickLines_.attach(port_.get());
+    stream_.attach(dynamic_cast<FtdiLines *>(port_.get()));
+    // The FT232R samples MISO by its own clock, in the transfer that made the edge: nothing
+    // late to wait for.
+    if (stream_.active())
+        quickLines_.settleAtLeast(0);
     window_.setStatusText(2, name);
     return true;
 }
@@ -45,6 +52,7 @@ bool Link::OpenSerialPort(const QString &name)
 void Link::closeSerialPort()
 {
     quickLines_.attach(nullptr);
+    stream_.attach(nullptr);
     port_.reset();
 }
 
@@ -95,6 +103,18 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
     exchange.length = instruction.length;
     exchange.halfClockUs = state_.timing.halfClockUs;
     const int last = instruction.length - 1;
+    if (streaming()) {
+        // The FT232R's samples are taken by its own clock: no late CTS to wait for or measure.
+        const bool answered = recording || replyUsed;
+        queueInstruction(instruction, address, value, exchange.sent,
+                         recording ? exchange.received : nullptr,
+                         answered ? &exchange.received[last] : nullptr);
+        if (answered)
+            stream_.flush();
+        if (recording)
+            transcript_->push_back(exchange);
+        return answered ? exchange.received[last] : 0xFF;
+    }
     for (int i = 0; i <= last; ++i) {
         exchange.sent[i] = encodeByte(instruction.bytes[i], address, value);
         if (i < last || !expected) {
@@ -113,9 +133,29 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
     return exchange.received[last];
 }
 
+void Link::queueInstruction(const Instruction &instruction, int address, quint8 value, quint8 *sent,
+                            quint8 *answers, quint8 *lastAnswer)
+{
+    const int last = instruction.length - 1;
+    for (int i = 0; i <= last; ++i) {
+        sent[i] = encodeByte(instruction.bytes[i], address, value);
+        stream_.shift(sent[i], i == last && lastAnswer ? lastAnswer
+                               : answers               ? answers + i
+                                                       : nullptr);
+    }
+}
+
+void Link::pause(double ms)
+{
+    if (streaming())
+        stream_.wait(ms / 1000.0);
+    else
+        DelayMilliseconds(clock_, ms);
+}
+
 void Link::recheckCts()
 {
-    if (!quick_ || !port_)
+    if (!quick_ || !port_ || streaming())
         return;
     const Instruction &signature = instructionsFor(state_.targetCode).signature;
     if (signature.length == 0)
@@ -126,7 +166,7 @@ void Link::recheckCts()
 
 void Link::learnCts(int address, quint8 value)
 {
-    if (!quick_ || !port_ || quickLines_.settleKnown())
+    if (!quick_ || !port_ || streaming() || quickLines_.settleKnown())
         return;
     // Asked at the fastest rung, so that a late port shows as late; a chip too slow for that
     // rung gives no answer in time and keeps the ladder's.
@@ -148,6 +188,16 @@ void Link::WriteCodePage(int page, const quint8 *bytes)
 {
     const TargetInstructions &target = instructionsFor(state_.targetCode);
     sendInstruction(target.codePageWrite, page * kCodePageBytes, 0, false);
+    if (streaming()) {
+        // The chip takes a byte at its eighth rising edge; the next byte's comes at least 16
+        // steps after its start, so the idle between them makes up the rest of the write time.
+        const double gap = state_.timing.writeDelayMs / 1000.0;
+        for (int i = 0; i < kCodePageBytes; ++i) {
+            stream_.shift(bytes[i], nullptr);
+            stream_.wait(i + 1 < kCodePageBytes ? gap - 16 * PinStream::stepSeconds() : gap);
+        }
+        return;
+    }
     // The chip writes each byte on its own, in the byte write time.
     const qint64 gap = quickLines_.countsOf(state_.timing.writeDelayMs / 1000.0);
     qint64 start = 0;
@@ -162,6 +212,12 @@ void Link::ReadCodePage(int page, quint8 *bytes)
 {
     sendInstruction(instructionsFor(state_.targetCode).codePageRead, page * kCodePageBytes, 0,
                     false);
+    if (streaming()) {
+        for (int i = 0; i < kCodePageBytes; ++i)
+            stream_.shift(0x00, bytes + i);
+        stream_.flush();
+        return;
+    }
     for (int i = 0; i < kCodePageBytes; ++i)
         bytes[i] = transfer(0x00, true);
 }
@@ -180,9 +236,16 @@ bool Link::SlowDown()
     return half != kLastRung;
 }
 
+void Link::sleepAfterBits(int ms)
+{
+    stream_.flush();
+    clock_.sleepMs(ms);
+}
+
 void Link::ReleaseLines()
 {
     if (port_) {
+        stream_.flush();
         quickLines_.forgetMosi();
         port_->setDtr(false);
         port_->setRts(true);
@@ -195,12 +258,13 @@ void Link::EnterProgrammingMode()
 {
     if (!port_)
         return;
+    stream_.flush();
     quickLines_.forgetMosi();
     port_->setDtr(false);
     port_->setRts(true);
     clock_.sleepMs(100);
     sendInstruction(instructionsFor(state_.targetCode).enable, 0, 0, false);
-    clock_.sleepMs(70);
+    sleepAfterBits(70);
 }
 
 bool Link::CheckSignature()
@@ -253,6 +317,20 @@ quint8 Link::ReadTargetByte(int address)
     return sendInstruction(instructionsFor(state_.targetCode).read, address);
 }
 
+void Link::ReadTargetBytes(int address, int count, quint8 *bytes)
+{
+    if (!streaming() || transcript_) {
+        for (int i = 0; i < count; ++i)
+            bytes[i] = ReadTargetByte(address + i);
+        return;
+    }
+    const Instruction &read = instructionsFor(state_.targetCode).read;
+    quint8 sent[4];
+    for (int i = 0; i < count; ++i)
+        queueInstruction(read, address + i, 0, sent, nullptr, bytes + i);
+    stream_.flush();
+}
+
 void Link::WriteTargetByte(int address, quint8 value)
 {
     const TargetInstructions &target = instructionsFor(state_.targetCode);
@@ -261,18 +339,18 @@ void Link::WriteTargetByte(int address, quint8 value)
         return;
     case WriteWait::WriteDelay:
         sendInstruction(target.write, address, value, false);
-        DelayMilliseconds(clock_, state_.timing.writeDelayMs);
+        pause(state_.timing.writeDelayMs);
         return;
     case WriteWait::MegaEepromDelay:
         sendInstruction(target.write, address, value, false);
-        DelayMilliseconds(clock_, state_.timing.megaEepromWriteDelayMs);
+        pause(state_.timing.megaEepromWriteDelayMs);
         return;
     case WriteWait::PageBuffer: {
         const quint16 page = quint16((unsigned(address) / 2) & 0xFE0);
         if (page != state_.pageBase) {
             // The buffer holds the previous page: commit it before loading another one.
             sendInstruction(target.pageWrite, state_.pageBase * 2, 0, false);
-            DelayMilliseconds(clock_, state_.timing.writeDelayMs);
+            pause(state_.timing.writeDelayMs);
         }
         sendInstruction(target.write, address, value, false);
         state_.pageBase = page;
@@ -291,5 +369,5 @@ void Link::WriteWholePage(int address, const quint8 *bytes)
     for (int i = 0; i < pageBytes; ++i)
         sendInstruction(target.write, start + i, bytes[i], false);
     sendInstruction(target.pageWrite, start, 0, false);
-    DelayMilliseconds(clock_, state_.timing.writeDelayMs);
+    pause(state_.timing.writeDelayMs);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Instructions.h"
+#include "PinStream.h"
 #include "QuickLines.h"
 #include "Transcript.h"
 #include "seams/SerialLines.h"
@@ -49,6 +50,9 @@ public:
     void setTranscript(Transcript *transcript) { transcript_ = transcript; }
     bool SlowDown();
     void ReleaseLines();
+    // Sleeps once the bits sent so far have really been clocked (on the FT232R's stream they
+    // may still be queued).
+    void sleepAfterBits(int ms);
 
     void EnterProgrammingMode();
     bool CheckSignature();
@@ -61,6 +65,11 @@ public:
     bool CheckLockedEcho();
 
     quint8 ReadTargetByte(int address);
+    // `count` bytes from `address` on, one read instruction each. Over an FT232R they share
+    // transfers; elsewhere it is ReadTargetByte, byte by byte.
+    void ReadTargetBytes(int address, int count, quint8 *bytes);
+    // How many bytes ReadTargetBytes is worth asking for at once on this port.
+    int readBatch() const { return streaming() ? kStreamReadBatch : 1; }
     void WriteTargetByte(int address, quint8 value);
     // The ATmega8 flash page that holds `address`, written whole from `bytes` (one per byte
     // of the page): every byte of the chip's page buffer is loaded, so nothing a previous
@@ -72,6 +81,8 @@ public:
     // every instruction from here on. The window never takes it.
     void setQuick(bool on) { quick_ = on; }
     bool quick() const { return quick_; }
+    // The quick path on an FT232R: instructions go out as a stream of pin states.
+    bool streaming() const { return quick_ && stream_.active(); }
     const QuickLines &quickLines() const { return quickLines_; }
     // On the quick path, CTS is measured at connect from the signature's answer. After a
     // read-back that failed, it is measured again; a chip without a signature waits for its
@@ -92,7 +103,15 @@ public:
     void ReadCodePage(int page, quint8 *bytes);
 
 private:
+    static constexpr int kStreamReadBatch = 64;
+
     bool climbLadder(bool (Link::*check)());
+    // A wait after the bits sent before it: in the stream when it runs, else on the clock.
+    void pause(double ms);
+    // The instruction queued in the stream, its bytes into `sent`. Once it has run, `answers`
+    // (when given) holds every byte's reply and `lastAnswer` (when given) the last one's.
+    void queueInstruction(const Instruction &instruction, int address, quint8 value, quint8 *sent,
+                          quint8 *answers, quint8 *lastAnswer);
     quint8 transfer(quint8 byte, bool replyUsed);
     // The instruction with its last byte probed for `expected`; measures the port's CTS.
     quint8 probeInstruction(const Instruction &instruction, int address, quint8 expected);
@@ -109,6 +128,7 @@ private:
     std::unique_ptr<SerialLines> port_;
     bool quick_ = false;
     QuickLines quickLines_;
+    PinStream stream_;
     bool codePagesAllowed_ = false;
     Transcript *transcript_ = nullptr;
 };

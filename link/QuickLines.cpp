@@ -136,10 +136,84 @@ double QuickTime::byte(quint8 out, bool read)
     return total;
 }
 
+void QuickTime::overStream()
+{
+    streaming_ = true;
+    stream_.countOnly(costs_.lineCallS);
+}
+
+void QuickTime::forgetMosi()
+{
+    mosiKnown_ = false;
+    // The lines set to idle directly: whatever the stream held has run.
+    stream_.flush();
+}
+
 void QuickTime::instruction(const Instruction &instruction, int address, quint8 value,
                             bool replyUsed)
 {
-    for (int i = 0; i < instruction.length; ++i)
-        seconds_ += byte(encodeByte(instruction.bytes[i], address, value),
-                         replyUsed && i == instruction.length - 1);
+    for (int i = 0; i < instruction.length; ++i) {
+        const quint8 out = encodeByte(instruction.bytes[i], address, value);
+        if (streaming_)
+            stream_.shift(out, nullptr);
+        else
+            seconds_ += byte(out, replyUsed && i == instruction.length - 1);
+    }
+    if (streaming_ && replyUsed)
+        stream_.flush();
+}
+
+void QuickTime::reads(const Instruction &read, int address, int count, int batch)
+{
+    for (int i = 0; i < count; ++i) {
+        const bool lastOfBatch = (i + 1) % batch == 0 || i + 1 == count;
+        instruction(read, address + i, 0, !streaming_ || lastOfBatch);
+    }
+}
+
+void QuickTime::pageWrite(const Instruction &command, int address, const quint8 *bytes, int count,
+                          double gapS)
+{
+    instruction(command, address, 0, false);
+    for (int i = 0; i < count; ++i) {
+        if (streaming_) {
+            // As the link paces them: the next byte's own steps count towards the gap.
+            stream_.shift(bytes[i], nullptr);
+            stream_.wait(i + 1 < count ? gapS - 16 * PinStream::stepSeconds() : gapS);
+        } else {
+            seconds_ += std::max(gapS, byte(bytes[i], false));
+        }
+    }
+    if (!streaming_)
+        seconds_ += gapS;
+}
+
+void QuickTime::pageRead(const Instruction &command, int address, int count)
+{
+    instruction(command, address, 0, false);
+    for (int i = 0; i < count; ++i) {
+        if (streaming_)
+            stream_.shift(0x00, nullptr);
+        else
+            seconds_ += byte(0x00, true);
+    }
+    if (streaming_)
+        stream_.flush();
+}
+
+void QuickTime::add(double seconds)
+{
+    if (streaming_)
+        stream_.wait(seconds);
+    else
+        seconds_ += seconds;
+}
+
+double QuickTime::take()
+{
+    stream_.flush();
+    const double total = seconds_ + stream_.countedSeconds() - streamTaken_;
+    seconds_ = 0;
+    streamTaken_ = stream_.countedSeconds();
+    return total;
 }

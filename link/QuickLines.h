@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PinStream.h"
+
 #include <QtGlobal>
 
 class Clock;
@@ -76,18 +78,35 @@ public:
     {
     }
 
-    void forgetMosi() { mosiKnown_ = false; }
-    // One byte's time, MOSI left as the byte leaves it; nothing added.
-    double byte(quint8 out, bool read);
+    // Over an FT232R: the instructions as the link streams them, each transfer costing what a
+    // one-step transfer costs (a line call, as measured on that port).
+    void overStream();
+
+    void forgetMosi();
     void instruction(const Instruction &instruction, int address, quint8 value, bool replyUsed);
-    void add(double seconds) { seconds_ += seconds; }
-    double seconds() const { return seconds_; }
+    // `count` read instructions from `address` on, asked for `batch` at a time.
+    void reads(const Instruction &read, int address, int count, int batch);
+    // A page-mode write: the command, the page's bytes no faster than one per `gapS`, then
+    // `gapS` once more. And a page-mode read: the command, then a page of answers.
+    void pageWrite(const Instruction &command, int address, const quint8 *bytes, int count,
+                   double gapS);
+    void pageRead(const Instruction &command, int address, int count);
+    // A wait after the bits counted so far.
+    void add(double seconds);
+    // The time counted so far; the count starts again from nothing.
+    double take();
 
 private:
+    // One byte's time, MOSI left as the byte leaves it; nothing added.
+    double byte(quint8 out, bool read);
+
     LineCosts costs_;
     double halfS_;
     double settleS_;
     bool mosiKnown_ = false;
     bool mosi_ = true;
     double seconds_ = 0;
+    bool streaming_ = false;
+    PinStream stream_;
+    double streamTaken_ = 0; // the stream's count at the last take()
 };

@@ -34,7 +34,7 @@ OpResult ChipErase(Link &link, WindowSeam &window)
         window.setControlEnabled(kEraseButton, false);
         buttonDisabled = true;
         link.sendInstruction(instructionsFor(state.targetCode).chipErase, 0, 0, false);
-        link.clock().sleepMs(kEraseTimeMs);
+        link.sleepAfterBits(kEraseTimeMs);
         link.ReleaseLines();
         if (!insideRun)
             window.setStatusText(0, str(S::MemoryErased));

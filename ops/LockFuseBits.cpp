@@ -124,7 +124,7 @@ template <typename Body> OpResult onChip(Link &link, WindowSeam &window, Body &&
 void writeBits(Link &link, const Instruction &write, quint8 value)
 {
     link.sendInstruction(write, 0, value, false);
-    link.clock().sleepMs(bitsFor(link).writeWaitMs);
+    link.sleepAfterBits(bitsFor(link).writeWaitMs);
 }
 
 // Notes a byte whose compared bits the chip did not take; the bits not compared are shown

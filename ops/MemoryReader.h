@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 // Reads a memory as the operations walk it, byte by byte: a page at a time where the link has
-// page mode (zir on the AT89S51/52 flash), one read instruction a byte everywhere else.
+// page mode (zir on the AT89S51/52 flash), else read instructions, as many at once as the port
+// is worth asking for (one, on a serial port) but never from `end` on.
 class MemoryReader
 {
 public:
@@ -13,8 +14,9 @@ public:
     // that a page read would cost more than.
     enum class Access { Pages, Bytes };
 
-    explicit MemoryReader(Link &link, Access access = Access::Pages)
-        : link_(link), pages_(access == Access::Pages)
+    // `end`: where the walk stops, the first address not to read ahead of time.
+    MemoryReader(Link &link, int end, Access access = Access::Pages)
+        : link_(link), pages_(access == Access::Pages), end_(end)
     {
     }
 
@@ -28,7 +30,11 @@ public:
 private:
     Link &link_;
     bool pages_;
+    int end_;
     bool confirmed_ = false;
+    // What bytes_ holds: a page (page_ >= 0) or the bytes from first_ on (count_ > 0).
     int page_ = -1;
+    int first_ = 0;
+    int count_ = 0;
     quint8 bytes_[Link::kCodePageBytes] = {};
 };

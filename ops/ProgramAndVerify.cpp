@@ -222,7 +222,8 @@ void ProgrammingRun::megaFlash()
     window_.setStatusText(0, str(S::Comparing));
     window_.processEvents();
     verifyCount_ = 0;
-    MemoryReader reader(link_);
+    // Rápida reads back its first bytes only: no reading ahead past them.
+    MemoryReader reader(link_, state_.mode == kRapida ? std::min(n_, kRapidaVerifies) : n_);
     for (int i = 0; i < n_; ++i) {
         showByteProgress(window_, i, total);
         quint8 read = reader.read(i);
@@ -266,7 +267,7 @@ bool ProgrammingRun::readBack(int from)
     window_.setStatusText(0, str(S::Comparing));
     window_.processEvents();
     // Byte reads: in page mode these are a serial number's few bytes, not worth a page.
-    MemoryReader reader(link_, MemoryReader::Access::Bytes);
+    MemoryReader reader(link_, n_, MemoryReader::Access::Bytes);
     for (int k = from; k < cellCount(); ++k) {
         showByteProgress(window_, k, cellCount());
         const int address = cellAddress(k);

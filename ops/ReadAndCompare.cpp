@@ -43,7 +43,7 @@ void readInto(Link &link, WindowSeam &window, const QString &fileName, const Rea
         QByteArray forHex; // a HEX text is written once its last byte is known
         startGauge(window, count);
         window.setStatusText(0, str(S::Reading));
-        MemoryReader reader(link);
+        MemoryReader reader(link, count);
         for (int i = 0; i < count; ++i) {
             const char byte = char(reader.read(i));
             if (hex)
@@ -81,7 +81,7 @@ void compareWith(Link &link, WindowSeam &window, const vetorbyte &image, int n, 
     state.cancel = false;
     window.setStatusText(0, str(S::Comparing));
     startGauge(window, n);
-    MemoryReader reader(link);
+    MemoryReader reader(link, n);
     for (int i = 0; i < n; ++i) {
         const quint8 expected = image[size_t(i)];
         quint8 read = reader.read(i);

@@ -22,6 +22,8 @@ constexpr quint8 kRapida = 2;
 RunEstimate::RunEstimate(const Link &link, const LineCosts &costs)
     : link_(link), time_(costs, link.state().timing.halfClockUs, link.quickLines().settleSeconds())
 {
+    if (link.streaming())
+        time_.overStream();
 }
 
 // An operation's time: programming mode entered and the chip's answer checked, what it does
@@ -32,9 +34,7 @@ template <typename Passes> double RunEstimate::session(Passes passes)
     connect();
     passes();
     release();
-    const double seconds = time_.seconds();
-    time_.add(-seconds);
-    return seconds;
+    return time_.take();
 }
 
 void RunEstimate::enter()
@@ -104,15 +104,11 @@ void RunEstimate::readPass(int bytes)
 {
     const TargetInstructions &target = instructionsFor(link_.state().targetCode);
     if (link_.codePages()) {
-        for (int start = 0; start < bytes; start += Link::kCodePageBytes) {
-            time_.instruction(target.codePageRead, start, 0, false);
-            for (int i = 0; i < Link::kCodePageBytes; ++i)
-                time_.add(time_.byte(0x00, true));
-        }
+        for (int start = 0; start < bytes; start += Link::kCodePageBytes)
+            time_.pageRead(target.codePageRead, start, Link::kCodePageBytes);
         return;
     }
-    for (int i = 0; i < bytes; ++i)
-        time_.instruction(target.read, i, 0, true);
+    time_.reads(target.read, 0, bytes, link_.readBatch());
 }
 
 void RunEstimate::byteReads(int address, int count)
@@ -182,12 +178,10 @@ void RunEstimate::codePagePasses(const vetorbyte &image, const PlacedBytes &plac
     const int n = int(image.size());
     const double gap = state.timing.writeDelayMs / 1000.0;
     for (int start = 0; start < n; start += Link::kCodePageBytes) {
-        time_.instruction(target.codePageWrite, start, 0, false);
-        for (int i = 0; i < Link::kCodePageBytes; ++i) {
-            const int at = start + i;
-            time_.add(std::max(gap, time_.byte(at < n ? image[size_t(at)] : 0xFF, false)));
-        }
-        time_.add(gap);
+        quint8 page[Link::kCodePageBytes];
+        for (int i = 0; i < Link::kCodePageBytes; ++i)
+            page[i] = start + i < n ? image[size_t(start + i)] : 0xFF;
+        time_.pageWrite(target.codePageWrite, start, page, Link::kCodePageBytes, gap);
     }
     for (size_t i = 0; i < placed.bytes.size(); ++i) {
         byteWrite(placed.address + int(i), placed.bytes[i]);
@@ -211,7 +205,7 @@ void RunEstimate::byteByBytePass(const vetorbyte &image, const PlacedBytes &plac
             byteReads(address, 1);
     }
     if (state.mode != kRapida)
-        byteReads(0, n);
+        time_.reads(instructionsFor(state.targetCode).read, 0, n, link_.readBatch());
     byteReads(placed.address, int(placed.bytes.size()));
 }
 
@@ -228,6 +222,6 @@ void RunEstimate::diferencialPass(const vetorbyte &image, const PlacedBytes &pla
         byteWrite(address, k < n ? image[size_t(k)] : placed.bytes[size_t(k - n)]);
         byteReads(address, 1);
     }
-    byteReads(0, n);
+    time_.reads(instructionsFor(link_.state().targetCode).read, 0, n, link_.readBatch());
     byteReads(placed.address, int(placed.bytes.size()));
 }

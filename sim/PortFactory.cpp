@@ -6,6 +6,7 @@
 #include "SimChip.h"
 #include "SimOptions.h"
 #include "SimStateFile.h"
+#include "link/FtdiLines.h"
 #include "link/PortOpenError.h"
 #include "link/SerialPortLines.h"
 #include "resources/StringTable.h"
@@ -88,7 +89,7 @@ QString portIdentity(const QString &name)
     return resolvedPath(path);
 }
 
-std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
+std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock, SimFt232r::Counts *ft232r)
 {
     const QLatin1String prefix("sim:");
     if (!name.startsWith(prefix))
@@ -107,7 +108,22 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     QString refusal;
     if (!SimOptions::parse(plus < 0 ? QString() : fields[0].mid(plus), &options, &refusal))
         throw PortOpenError(str(S::SimOptionRefused).arg(name, refusal, SimOptions::known()));
-    auto chip = std::make_unique<SimChip>(*model, clock);
+    // Behind an FT232R the chip lives on the adapter's step times; the program talks to the
+    // adapter, through the same lines as to a real one.
+    std::unique_ptr<SimFt232r> adapter;
+    if (options.has("ft232r")) {
+        adapter = std::make_unique<SimFt232r>(clock, options.value("usb-call", 1000000), ft232r);
+        adapter->failAtCall(int(options.value("usb-fail")));
+    }
+    Clock &chipClock = adapter ? adapter->pinClock() : clock;
+    const auto connected = [&](std::unique_ptr<SerialLines> lines) -> std::unique_ptr<SerialLines> {
+        if (!adapter)
+            return wired(std::move(lines), options, clock);
+        // The FT232R is the adapter: the serial adapter's line options have no lines to act on.
+        adapter->attach(withBoardFaults(std::move(lines), options, chipClock));
+        return openFtdiLines(std::move(adapter), clock);
+    };
+    auto chip = std::make_unique<SimChip>(*model, chipClock);
     chip->setSlowOutput(int(options.value("slow-output") / 1000));
     chip->setReversePhase(options.has("reverse-phase"));
     if (options.has("byte-write"))
@@ -116,7 +132,7 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     if (options.has("stale-page-buffer"))
         chip->fillPageBuffer(quint8(options.value("stale-page-buffer")));
     if (fields.size() == 1)
-        return wired(std::move(chip), options, clock);
+        return connected(std::move(chip));
 
     const QString &path = fields[1];
     if (path.isEmpty())
@@ -136,6 +152,5 @@ std::unique_ptr<SerialLines> openPort(const QString &name, Clock &clock)
     default:
         stateFileFailed(loaded, path, chipName, detail);
     }
-    return wired(std::make_unique<PersistentChip>(std::move(chip), std::move(file), clock), options,
-                 clock);
+    return connected(std::make_unique<PersistentChip>(std::move(chip), std::move(file), chipClock));
 }

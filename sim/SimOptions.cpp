@@ -34,6 +34,12 @@ constexpr SimOptions::Row kRows[] = {
     {"stray-write", Kind::Number, std::numeric_limits<int>::max()},
     // The ATmega8's page buffer holds this byte everywhere when the port opens.
     {"stale-page-buffer", Kind::Number, 0xFF},
+    // The cable on an FT232R in synchronous bit-bang mode instead of a serial port.
+    {"ft232r", Kind::Flag},
+    // Each USB request to the FT232R takes this long (1 ms when not given).
+    {"usb-call", Kind::Duration},
+    // The nth USB request to the FT232R fails, as an unplugged adapter's would.
+    {"usb-fail", Kind::Number, std::numeric_limits<int>::max()},
 };
 
 const SimOptions::Row *rowNamed(const QString &name)

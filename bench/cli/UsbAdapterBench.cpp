@@ -7,6 +7,10 @@
 //
 // The adapter: 1 ms per line-setting call, 20 us per CTS read, CTS reported 2 ms late. The
 // plain port: no call cost at all, where the quick path must be no slower.
+//
+// Then the same cable on an FT232R in synchronous bit-bang (1 ms per USB request), on zir's
+// quick path, against the quick path on the adapter in the same run: under a limit of its own
+// per chip, and at most a fiftieth of the adapter's time.
 
 #include "cli/Zir.h"
 #include "sim/VirtualClock.h"
@@ -29,6 +33,16 @@ struct Target
 };
 
 constexpr Target kTargets[] = {{"s52", "s52", 0.25}, {"atmega8", "m8", 0.75}};
+
+struct FtdiTarget
+{
+    const char *chip;
+    const char *part;
+    double limitS;
+};
+
+constexpr FtdiTarget kFtdiTargets[] = {{"s52", "s52", 20}, {"atmega8", "m8", 30}};
+constexpr double kFtdiGoal = 1.0 / 50;
 
 struct Port
 {
@@ -65,7 +79,7 @@ struct Times
     bool right = false;
 };
 
-Times run(const Target &target, const Port &port, const QString &image, bool quick)
+Times run(const char *chip, const char *part, const Port &port, const QString &image, bool quick)
 {
     QTemporaryDir dir;
     VirtualClock clock;
@@ -73,9 +87,9 @@ Times run(const Target &target, const Port &port, const QString &image, bool qui
     environment.clock = &clock;
     environment.quick = quick;
     const QString name = QStringLiteral("sim:%1%2:%3")
-                             .arg(QLatin1String(target.chip), QLatin1String(port.options),
+                             .arg(QLatin1String(chip), QLatin1String(port.options),
                                   dir.filePath(QStringLiteral("chip.sim")));
-    const QStringList common{"-q", "-P", name, "-p", QLatin1String(target.part), image};
+    const QStringList common{"-q", "-P", name, "-p", QLatin1String(part), image};
     Times times;
     times.program = timed(clock, environment, QStringList{"program"} << common);
     // The check of every byte goes the quick way, whichever path wrote them.
@@ -87,7 +101,7 @@ Times run(const Target &target, const Port &port, const QString &image, bool qui
 
 } // namespace
 
-// Arguments: bytes (8192).
+// Arguments: bytes (8192), then "ft232r" to time the FT232R against the adapter alone.
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -105,10 +119,13 @@ int main(int argc, char **argv)
 
     std::printf("%d random bytes, zir program, virtual time\n", size);
     bool ok = true;
+    const bool ftdiOnly = argc > 2 && QLatin1String(argv[2]) == QLatin1String("ft232r");
     for (const Target &target : kTargets) {
         for (const Port &port : kPorts) {
-            const Times today = run(target, port, image, false);
-            const Times quick = run(target, port, image, true);
+            if (ftdiOnly)
+                break;
+            const Times today = run(target.chip, target.part, port, image, false);
+            const Times quick = run(target.chip, target.part, port, image, true);
             const double ratio = quick.program / today.program;
             const bool adapter = port.options[0] == '+' && port.options[1] == 'l';
             const double goal = adapter ? target.goal : 1.0;
@@ -120,6 +137,21 @@ int main(int argc, char **argv)
                         met ? "ok" : "MISSED", quick.readBack);
             std::fflush(stdout);
         }
+    }
+
+    const Port ft232r{"FT232R", "+ft232r"};
+    for (const FtdiTarget &target : kFtdiTargets) {
+        const Times adapter = run(target.chip, target.part, kPorts[0], image, true);
+        const Times ftdi = run(target.chip, target.part, ft232r, image, true);
+        const double ratio = ftdi.program / adapter.program;
+        const bool met = adapter.right && ftdi.right && ftdi.program < target.limitS;
+        const bool fiftieth = ratio <= kFtdiGoal;
+        ok = ok && met && fiftieth;
+        std::printf("%-8s FT232R %8.1f s (limit %.0f s) %-6s  adapter %8.1f s   ratio %.4f "
+                    "(goal %.2f) %-6s (a compare: %.1f s)\n",
+                    target.chip, ftdi.program, target.limitS, met ? "ok" : "MISSED",
+                    adapter.program, ratio, kFtdiGoal, fiftieth ? "ok" : "MISSED", ftdi.readBack);
+        std::fflush(stdout);
     }
     return ok ? 0 : 1;
 }

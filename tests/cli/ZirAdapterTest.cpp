@@ -93,6 +93,8 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         {"atmega8", "m8", "", 2000},
         {"atmega8", "m8", kUsbAdapter, 200},
         {"s52", "s52", "+line-call=1ms+cts-read=20us+cts-lag=2ms+reverse-phase", 300},
+        {"s52", "s52", "+ft232r", 2000},
+        {"atmega8", "m8", "+ft232r", 2000},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.chip) + c.options);

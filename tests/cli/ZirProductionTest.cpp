@@ -69,6 +69,21 @@ TEST(ZirProduction, threePortsAtOnceTheOneThatFailsDoesNotStopTheOthers)
     EXPECT_TRUE(run.err.contains("Chips bons: 2, com falha: 1")) << run.err.constData();
 }
 
+// Two chips, each behind an FT232R of its own, programmed side by side through the stream.
+TEST(ZirProduction, twoFt232rAdaptersProgramTheirChipsSideBySide)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("app.bin"));
+    writeTestFile(image, QByteArray::fromHex("0c9413000c94"));
+    const QString a = dir.filePath(QStringLiteral("a.sim")),
+                  b = dir.filePath(QStringLiteral("b.sim"));
+    const QString ports = QStringLiteral("sim:atmega8+ft232r:%1,sim:atmega8+ft232r:%2").arg(a, b);
+    const Piped run = zir({"-p", "m8", "-P", ports, "-U", "flash:w:" + image + ":r"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(flashOf(a, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+    EXPECT_EQ(flashOf(b, ChipModel::ATmega8, 6), QByteArray::fromHex("0c9413000c94"));
+}
+
 TEST(ZirProduction, roundsFromAPipeNumberEveryChipAndLogIt)
 {
     QTemporaryDir dir;

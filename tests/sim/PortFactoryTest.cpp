@@ -1,4 +1,5 @@
 #include "sim/PortFactory.h"
+#include "link/FtdiLines.h"
 #include "link/Link.h"
 #include "link/PortOpenError.h"
 #include "link/ProgrammingState.h"
@@ -138,14 +139,16 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
     VirtualClock clock;
     for (const auto &c : refused) {
         const QString name = QString::fromLatin1(c.name);
-        EXPECT_EQ(openFailure(name, clock),
-                  str(S::SimOptionRefused)
-                      .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
-                           QStringLiteral("slow-output=<duração>, line-call=<duração>, "
-                                          "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
-                                          "byte-write=<duração>, miso-low, miso-high, bridged, "
-                                          "no-clock, extra-edge, loose-contact=<duração>, "
-                                          "stray-write=<número>, stale-page-buffer=<número>")))
+        EXPECT_EQ(
+            openFailure(name, clock),
+            str(S::SimOptionRefused)
+                .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
+                     QStringLiteral("slow-output=<duração>, line-call=<duração>, "
+                                    "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
+                                    "byte-write=<duração>, miso-low, miso-high, bridged, "
+                                    "no-clock, extra-edge, loose-contact=<duração>, "
+                                    "stray-write=<número>, stale-page-buffer=<número>, ft232r, "
+                                    "usb-call=<duração>, usb-fail=<número>")))
             << c.name;
     }
 
@@ -265,4 +268,36 @@ TEST(SimStateFile, refusesAFileThatIsCorruptUnreadableOrAnotherChips)
     const QString nowhere = dir.filePath(QStringLiteral("no/such.sim"));
     EXPECT_TRUE(openFailure(QStringLiteral("sim:s8253:") + nowhere, clock)
                     .startsWith(str(S::SimStateNotCreated).arg(nowhere, QString())));
+}
+
+// "+ft232r" puts the chip behind a simulated FT232R, reached through the FT232R's lines: every
+// line call is a one-step transfer, a write and a read, each taking `usb-call`; `usb-fail`
+// pulls the adapter out at its nth request. The device counts into what the caller gives.
+TEST(SimPortName, takesAChipBehindAnFt232rWithTheCostOfItsUsbRequests)
+{
+    const struct
+    {
+        const char *name;
+        qint64 usbCallNs;
+    } cases[] = {{"sim:s52+ft232r", 1000000}, {"sim:atmega8+ft232r+usb-call=3ms", 3000000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        SimFt232r::Counts counts;
+        std::unique_ptr<SerialLines> port = openPort(QLatin1String(c.name), clock, &counts);
+        ASSERT_TRUE(dynamic_cast<FtdiLines *>(port.get()));
+        const int calls = counts.usbCalls;
+        const qint64 start = clock.nowNs();
+        port->setDtr(true);
+        EXPECT_EQ(counts.usbCalls - calls, 2);
+        EXPECT_EQ(clock.nowNs() - start, 2 * c.usbCallNs);
+        port.reset();
+        EXPECT_EQ(counts.closes, 1);
+    }
+    VirtualClock clock;
+    SimFt232r::Counts counts;
+    std::unique_ptr<SerialLines> port =
+        openPort(QStringLiteral("sim:s52+ft232r+usb-fail=20"), clock, &counts);
+    EXPECT_THROW(for (int i = 0; i < 20; ++i) port->cts(), PortLost);
+    EXPECT_EQ(counts.usbCalls, 20);
 }
