@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <ftdi.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
