@@ -79,13 +79,13 @@ QString usage()
 
 // "zir -v program ...": the command after an option, which zir would take for an argument of
 // an operation list. Its name, or an empty text.
-QString misplacedVerb(const QStringList &arguments)
+QString misplacedVerb(const QStringList &arguments, const ZirEnvironment &environment)
 {
     if (!arguments.first().startsWith(QLatin1Char('-')))
         return QString();
     QStringList words = arguments;
     ProductionOptions production;
-    extractProductionOptions(words, production); // their values are no command
+    extractProductionOptions(words, production, environment); // their values are no command
     const QStringList rest = planArguments(words);
     for (const Verb &verb : kVerbs) {
         if (!rest.isEmpty() && rest.first() == QLatin1String(verb.name))
@@ -117,7 +117,7 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
         out << str(S::AboutLine).arg(QStringLiteral(ZIR_VERSION)) << '\n';
         return Success;
     }
-    if (const QString verb = misplacedVerb(arguments); !verb.isEmpty()) {
+    if (const QString verb = misplacedVerb(arguments, environment); !verb.isEmpty()) {
         QStringList inOrder = arguments;
         inOrder.removeOne(verb);
         err << str(S::ZirCommandFirst)
@@ -125,7 +125,7 @@ int runZir(const QStringList &arguments, QTextStream &out, QTextStream &err,
             << '\n';
         return UsageError;
     }
-    if (wantsProduction(arguments))
+    if (wantsProduction(arguments, environment))
         return productionCall(arguments, out, err, environment);
     // No verb: options and an operation list, as the usual AVR tool takes them.
     if (arguments.first().startsWith(QLatin1Char('-')))

@@ -27,7 +27,8 @@ _zir()
             reply=($(compgen -W "$_zir_parts" -- "${cur,,}"))
             ;;
         -P|--port)
-            reply=($(compgen -W "$(zir ports 2>/dev/null | cut -f2)" -- "$cur"))
+            # The serial ports' devices; an FT232R's ftdi: line has none of its own.
+            reply=($(compgen -W "$(zir ports 2>/dev/null | awk -F'\t' '$1 !~ /^ftdi:/ {print $2}')" -- "$cur"))
             ;;
         -m|--memory)
             reply=($(compgen -W "flash eeprom" -- "$cur"))

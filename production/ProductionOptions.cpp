@@ -2,7 +2,7 @@
 
 #include "production/PortRunner.h"
 #include "resources/StringTable.h"
-#include "sim/PortFactory.h"
+#include "session/ZirPorts.h"
 
 namespace {
 
@@ -47,12 +47,13 @@ void takeRepeat(const QStringList &words, int &i, ProductionOptions &options, QS
 }
 
 // One chip, one port: two names for one device or state file would race for it.
-QString samePortTwice(const QStringList &ports)
+QString samePortTwice(const QStringList &ports, const ZirEnvironment &environment)
 {
-    for (int i = 0; i < ports.size(); ++i) {
-        const QString identity = portIdentity(ports[i]);
+    // Finding what a name stands for may ask the USB: only when there is something to compare.
+    for (int i = 1; i < ports.size(); ++i) {
+        const QString identity = zirPortIdentity(ports[i], environment);
         for (int j = 0; j < i && !identity.isEmpty(); ++j) {
-            if (portIdentity(ports[j]) == identity)
+            if (zirPortIdentity(ports[j], environment) == identity)
                 return str(S::ProductionSamePort).arg(ports[j], ports[i], identity);
         }
     }
@@ -61,7 +62,8 @@ QString samePortTwice(const QStringList &ports)
 
 } // namespace
 
-QString extractProductionOptions(QStringList &words, ProductionOptions &options)
+QString extractProductionOptions(QStringList &words, ProductionOptions &options,
+                                 const ZirEnvironment &environment)
 {
     QStringList rest, ports;
     QString error;
@@ -112,5 +114,5 @@ QString extractProductionOptions(QStringList &words, ProductionOptions &options)
     if (!options.ports.isEmpty())
         rest = QStringList{QStringLiteral("-P"), options.ports.first()} + rest;
     words = rest;
-    return samePortTwice(options.ports);
+    return samePortTwice(options.ports, environment);
 }

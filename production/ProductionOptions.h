@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <optional>
 
+struct ZirEnvironment;
+
 // What turns one zir call into a production run: several ports, rounds, serial numbers, a log,
 // machine-readable progress, a watched input.
 struct ProductionOptions
@@ -31,4 +33,5 @@ struct ProductionOptions
 // Takes the production options and every -P out of words (the rest is left for the verb or
 // the operation list, with the first port put back as one -P). Returns the usage error, or
 // an empty text.
-QString extractProductionOptions(QStringList &words, ProductionOptions &options);
+QString extractProductionOptions(QStringList &words, ProductionOptions &options,
+                                 const ZirEnvironment &environment);

@@ -87,7 +87,7 @@ int prepareCall(const QStringList &arguments, const ZirEnvironment &environment,
     const QString verb = !words.isEmpty() && !words.first().startsWith(QLatin1Char('-'))
                              ? words.takeFirst()
                              : QString();
-    QString problem = extractProductionOptions(words, options);
+    QString problem = extractProductionOptions(words, options, environment);
     if (problem.isEmpty())
         problem = planFromWords(verb, words, environment, plan);
     // -p auto: every port's chip first; what the call asks is checked against it.
@@ -172,12 +172,12 @@ PortOutcome watchedRound(const ChipRound &round, const ProductionOptions &option
 
 } // namespace
 
-bool wantsProduction(const QStringList &arguments)
+bool wantsProduction(const QStringList &arguments, const ZirEnvironment &environment)
 {
     QStringList words = arguments;
     ProductionOptions options;
     // A production option that is wrong is said as such, not as an unknown option.
-    return !extractProductionOptions(words, options).isEmpty() || options.wanted();
+    return !extractProductionOptions(words, options, environment).isEmpty() || options.wanted();
 }
 
 int productionCall(const QStringList &arguments, QTextStream &out, QTextStream &err,

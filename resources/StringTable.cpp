@@ -675,6 +675,26 @@ constexpr Entry kStrings[] = {
     {S::ProductionSamePort,
      "As portas %1 e %2 levam ao mesmo %3: um chip não pode estar em duas portas. Dê cada porta "
      "(ou arquivo de estado) uma vez só."},
+    {S::FtdiNone,
+     "Nenhum adaptador FT232R presente. Ligue o adaptador na USB e confira com zir ports."},
+    {S::FtdiSeveral,
+     "Há mais de um adaptador FT232R presente: %1. Diga qual usar, por exemplo -P %2."},
+    {S::FtdiSerialMissing,
+     "Nenhum adaptador FT232R com o número de série %1. Adaptadores presentes: %2. Confira o "
+     "cabo USB e escolha um deles."},
+    {S::FtdiSerialShared,
+     "%2 adaptadores FT232R têm o mesmo número de série %1, e não há como saber qual é qual. "
+     "Deixe ligado só o do cabo do chip."},
+    {S::FtdiTtyNotAdapter,
+     "A porta %1 não é um adaptador FT232R presente (adaptadores FT232R: %2). Para usá-la como "
+     "porta serial, dê -P %1."},
+    {S::FtdiDenied,
+     "Sem permissão para abrir o adaptador %1. Instale o pacote do zir, que traz a regra do udev "
+     "para o FT232R, ou adicione seu usuário ao grupo plugdev com\n    sudo usermod -aG plugdev "
+     "$USER\ne depois saia da sessão e entre de novo; então desligue e ligue o adaptador."},
+    {S::FtdiBusy,
+     "O adaptador %1 está em uso por outro programa. Feche esse programa e tente de novo."},
+    {S::FtdiNoneListed, "nenhum"},
 };
 
 constexpr bool inIdOrder()

@@ -383,6 +383,15 @@ enum class S : int {
     // What is on the chip: a serial number on its own, one port per chip.
     ZirSerialNeedsErase,
     ProductionSamePort,
+    // FT232R adapters in bit-bang mode: "ftdi:" ports.
+    FtdiNone,
+    FtdiSeveral,
+    FtdiSerialMissing,
+    FtdiSerialShared,
+    FtdiTtyNotAdapter,
+    FtdiDenied,
+    FtdiBusy,
+    FtdiNoneListed,
     Count_
 };
 

@@ -1,6 +1,5 @@
 #include "session/ChipSession.h"
 
-#include "session/Stopwatch.h"
 #include "link/Link.h"
 #include "link/PortOpenError.h"
 #include "ops/ChipErase.h"
@@ -13,8 +12,9 @@
 #include "session/Narration.h"
 #include "session/PartCheck.h"
 #include "session/PlanSession.h"
+#include "session/Stopwatch.h"
 #include "session/ZirEnvironment.h"
-#include "sim/PortFactory.h"
+#include "session/ZirPorts.h"
 
 #include <QTextStream>
 #include <algorithm>
@@ -34,7 +34,8 @@ bool ChipSession::open(TerminalWindow::Options options)
     auto lines = std::make_shared<std::unique_ptr<SerialLines>>();
     const PortOpener &opener = call_.environment.opener;
     try {
-        *lines = opener ? opener(invocation_.port) : openPort(invocation_.port, clock_);
+        *lines = opener ? opener(invocation_.port)
+                        : openZirPort(invocation_.port, clock_, call_.environment);
     } catch (const PortOpenError &e) {
         failure(e.cause(), "zir: " + e.cause());
         return false;

@@ -21,6 +21,8 @@
 #include "session/Reports.h"
 #include "session/RunOnChip.h"
 #include "session/Stopwatch.h"
+#include "session/ZirEnvironment.h"
+#include "session/ZirPorts.h"
 
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -170,7 +172,8 @@ int portsVerb(const VerbCall &call)
     std::sort(ports.begin(), ports.end(), [](const QSerialPortInfo &a, const QSerialPortInfo &b) {
         return a.portName() < b.portName();
     });
-    if (ports.isEmpty())
+    const std::vector<FtdiAdapter> adapters = ftdiAdapters(call.environment);
+    if (ports.isEmpty() && adapters.empty())
         call.err << str(S::ZirNoPortsPresent) << '\n';
     for (const QSerialPortInfo &port : ports) {
         const QString usb = port.hasVendorIdentifier() && port.hasProductIdentifier()
@@ -183,6 +186,11 @@ int portsVerb(const VerbCall &call)
                  << portField(usb) << '\t'
                  << portField(SerialPortLines::driverName(port.portName())) << '\n';
     }
+    // Each FT232R once more, as zir drives it in bit-bang mode, beside the tty it also is.
+    for (const FtdiAdapter &adapter : adapters)
+        call.out << ftdiPortName(adapter) << '\t'
+                 << portField(adapter.tty.isEmpty() ? QString() : "/dev/" + adapter.tty) << '\t'
+                 << portField(adapter.description) << "\t-\t0403:6001\tlibftdi\n";
     call.out.flush();
     return Success;
 }

@@ -7,8 +7,11 @@
 #include "production/ProductionOptions.h"
 #include "production/SerialNumbers.h"
 #include "resources/StringTable.h"
+#include "session/ZirEnvironment.h"
+#include "session/ZirPorts.h"
 #include "sim/PortFactory.h"
 #include "tests/files/FileTestHelpers.h"
+#include "tests/support/FakeFtdiBus.h"
 
 #include <QDir>
 #include <QFile>
@@ -130,17 +133,27 @@ TEST(ProductionOptions, twoNamesForOnePortOrStateFileAreRefused)
         {"sim:atmega8:f.sim,sim:atmega8:g.sim", false},
         {"sim:atmega8:f.sim,sim:atmega8:sub/f.sim", false},
         {"sim:atmega8,sim:s52,COM1,COM2", false},
+        // An FT232R by its serial number, by its tty, and its tty as a serial port.
+        {"ftdi:A50285BI,ftdi:/dev/ttyUSB0", true},
+        {"/dev/ttyUSB1,ftdi:FTXK2C3D", true},
+        {"ftdi:,ftdi:FTXK2C3D", false}, // "ftdi:" with two present names none of them
+        {"ftdi:A50285BI,ftdi:/dev/ttyUSB1", false},
+        {"ftdi:/dev/ttyUSB0,/dev/ttyUSB1", false},
     };
+    FakeFtdiBus bus(
+        {{"A50285BI", "FT232R USB UART", "ttyUSB0"}, {"FTXK2C3D", "FT232R USB UART", "ttyUSB1"}});
+    ZirEnvironment environment;
+    environment.ftdiBus = &bus;
     for (const auto &c : cases) {
         QStringList words{QStringLiteral("-P"), QLatin1String(c.ports), QStringLiteral("-p"),
                           QStringLiteral("m8")};
         ProductionOptions options;
-        const QString error = extractProductionOptions(words, options);
+        const QString error = extractProductionOptions(words, options, environment);
         EXPECT_EQ(!error.isEmpty(), c.refused) << c.ports << ": " << qPrintable(error);
         if (c.refused) {
             const QStringList names = QString::fromLatin1(c.ports).split(QLatin1Char(','));
-            EXPECT_EQ(error,
-                      str(S::ProductionSamePort).arg(names[0], names[1], portIdentity(names[1])))
+            EXPECT_EQ(error, str(S::ProductionSamePort)
+                                 .arg(names[0], names[1], zirPortIdentity(names[1], environment)))
                 << c.ports;
         }
     }

@@ -3,6 +3,7 @@
 #include "cli/Zir.h"
 #include "sim/SimChip.h"
 #include "sim/VirtualClock.h"
+#include "tests/support/FakeFtdiBus.h"
 
 #include <QFile>
 #include <QStringList>
@@ -72,6 +73,7 @@ struct ZirBench
     explicit ZirBench(ChipModel model) : chip(model, clock)
     {
         environment.clock = &clock;
+        environment.ftdiBus = &ftdiBus; // none present, unless a test puts some there
         environment.opener = [this](const QString &name) -> std::unique_ptr<SerialLines> {
             openedNames << name;
             return std::make_unique<BorrowedChip>(chip, signalAfter, dtr, rts, signalNumber,
@@ -106,6 +108,7 @@ struct ZirBench
     VirtualClock clock;
     SimChip chip;
     ZirEnvironment environment;
+    FakeFtdiBus ftdiBus;
     QStringList openedNames;
     long signalAfter = 0; // 0: no signal
     int signalNumber = SIGINT;
