@@ -18,12 +18,13 @@ public:
     // steps, and every sample is read back before the next transfer is written.
     static constexpr int kMaxSteps = 128;
     // libftdi multiplies the rate given in bit-bang mode by 4 before it sets the divisor, and
-    // a measured FT232R steps at 4 times that divisor's baud rate: 16 steps a second per unit
-    // given. Published figures disagree; the README asks users to report what they measure.
-    static constexpr int kStepsPerBaud = 16;
-    // 100 000 steps a second: one step per SCK phase makes 50 kHz, the fastest the MAX232 and
-    // every chip on the list accept.
-    static constexpr int kBaud = 6250;
+    // FTDI's bit-bang note has the chip step at 16 times that divisor's rate: 64 steps a
+    // second per unit given. Published measurements disagree, some lower: taking the highest
+    // factor keeps SCK within its limit whichever is right (a lower one only runs slower).
+    static constexpr int kStepsPerBaud = 64;
+    // Just under 100 000 steps a second: one step per SCK phase keeps SCK under 50 kHz, the
+    // fastest the MAX232 and every chip on the list accept.
+    static constexpr int kBaud = 1562;
     // The idle pins: SCK low, MOSI high.
     static constexpr quint8 kIdle = FtdiPins::kMosi;
 

@@ -8,8 +8,8 @@
 
 namespace {
 
-// libftdi opens the device at 9600 baud, before bit-bang: 4 steps a second per unit.
-constexpr qint64 kOpeningStepNs = 1000000000 / (4 * 9600);
+// libftdi opens the device at 9600 baud, before bit-bang: 16 steps a second per unit.
+constexpr qint64 kOpeningStepNs = 1000000000 / (16 * 9600);
 
 } // namespace
 
@@ -144,12 +144,12 @@ void SimFt232r::setModemLines(bool dtrAsserted, bool rtsAsserted)
     movePins(before, pins());
 }
 
-// libftdi multiplies the rate by 4 once bit-bang is on; the FT232R steps at 4 times the baud
-// rate its divisor makes.
+// libftdi multiplies the rate by 4 once bit-bang is on; the FT232R steps at 16 times the rate
+// its divisor makes.
 void SimFt232r::setBaudRate(int baud)
 {
     usbCall(usbCallNs_);
-    const qint64 perUnit = mode_ == Mode::SyncBitBang ? FtdiLines::kStepsPerBaud : 4;
+    const qint64 perUnit = mode_ == Mode::SyncBitBang ? FtdiLines::kStepsPerBaud : 16;
     stepNs_ = std::max<qint64>(1, 1000000000 / (perUnit * std::max(1, baud)));
 }
 

@@ -18,7 +18,7 @@
 // device is opened; a pin that is not an output floats high on its pull-up.
 //
 // Timing, on the shared clock: every USB request costs `usbCallNs`; a write's steps then run
-// one per step period (16 per second for each unit of the baud rate set in bit-bang mode, 4
+// one per step period (64 per second for each unit of the baud rate set in bit-bang mode, 16
 // when it was set before), after any steps still running. A read costs a round trip (or the
 // latency timer, when that is longer) and returns once the samples it asks for are taken, so
 // the steps overlap it. The chip reads `pinClock()`, which tells it the time of the step that
