@@ -3,6 +3,8 @@
 namespace {
 
 constexpr int kLatencyMs = 1; // the least libftdi takes; 16 ms would make every round trip 16 ms
+// Each empty read waits out the latency timer: this is about a second with nothing.
+constexpr int kReadsWithoutSamples = 1000;
 
 } // namespace
 
@@ -51,9 +53,15 @@ void FtdiLines::transfer(const quint8 *steps, quint8 *samples, int count)
         return;
     device_->write(steps, count);
     pins_ = steps[count - 1];
+    // A device that stops answering without an error must not hang the program.
     int got = 0;
-    while (got < count)
-        got += device_->read(samples + got, count - got);
+    for (int idle = 0; got < count;) {
+        const int read = device_->read(samples + got, count - got);
+        got += read;
+        idle = read > 0 ? 0 : idle + 1;
+        if (idle == kReadsWithoutSamples)
+            throw PortLost("the FT232R returned no samples");
+    }
 }
 
 quint8 FtdiLines::step(quint8 pins)

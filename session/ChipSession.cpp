@@ -39,6 +39,12 @@ bool ChipSession::open(TerminalWindow::Options options)
     } catch (const PortOpenError &e) {
         failure(e.cause(), "zir: " + e.cause());
         return false;
+    } catch (const PortLost &e) {
+        // An FT232R whose request failed while bit-bang started: a port that did not open.
+        const QString cause =
+            str(S::PortOtherError).arg(invocation_.port, QString::fromStdString(e.what()));
+        failure(cause, "zir: " + cause);
+        return false;
     }
     if (!*lines) {
         const QString cause = str(S::PortOtherError).arg(invocation_.port, QString());

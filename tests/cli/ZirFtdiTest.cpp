@@ -233,3 +233,17 @@ TEST(LibFtdiBus, refusesASerialNumberAbsentOrSharedBeforeTouchingTheUsb)
         }
     }
 }
+
+// An adapter pulled out while bit-bang starts: the port did not open, and zir says so as for
+// any port, instead of a bare library error.
+TEST(ZirFtdiPorts, aRequestFailingWhileBitBangStartsIsAPortThatDidNotOpen)
+{
+    ZirBench b(ChipModel::AT89S52);
+    b.environment.opener = nullptr;
+    const QString port = "sim:s52+ft232r+usb-fail=3";
+
+    const ZirResult run = b.zir({"test", "-P", port, "-p", "s52"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "zir: " + str(S::PortOtherError).arg(port, "LIBUSB_ERROR_NO_DEVICE") + '\n');
+}

@@ -102,3 +102,24 @@ TEST(FtdiLines, giveTheDeviceBackAfterAUsbRequestFails)
     EXPECT_EQ(bench.counts.closes, 1);
     EXPECT_EQ(bench.counts.droppedOpen, 0);
 }
+
+// A device that takes the steps and then never sends their samples (nor an error) must end in
+// a lost port, not hang the program.
+TEST(FtdiLines, giveUpOnADeviceThatSendsNoSamples)
+{
+    struct Silent : FtdiDevice
+    {
+        void setMode(Mode, quint8) override {}
+        void setModemLines(bool, bool) override {}
+        void setBaudRate(int) override {}
+        void setLatencyTimer(int) override {}
+        void purge() override {}
+        void write(const quint8 *, int) override {}
+        int read(quint8 *, int) override { return 0; }
+        void close() override {}
+    };
+    FtdiLines lines(std::make_unique<Silent>());
+    const quint8 steps[2] = {FtdiLines::kIdle, FtdiLines::kIdle};
+    quint8 samples[2];
+    EXPECT_THROW(lines.transfer(steps, samples, 2), PortLost);
+}
