@@ -1,5 +1,6 @@
 #include "link/PortOpenError.h"
 #include "tests/sim/FtdiBench.h"
+#include "tests/support/FakeFtdiBus.h"
 
 #include <gtest/gtest.h>
 
@@ -107,18 +108,8 @@ TEST(FtdiLines, giveTheDeviceBackAfterAUsbRequestFails)
 // a lost port, not hang the program.
 TEST(FtdiLines, giveUpOnADeviceThatSendsNoSamples)
 {
-    struct Silent : FtdiDevice
-    {
-        void setMode(Mode, quint8) override {}
-        void setModemLines(bool, bool) override {}
-        void setBaudRate(int) override {}
-        void setLatencyTimer(int) override {}
-        void purge() override {}
-        void write(const quint8 *, int) override {}
-        int read(quint8 *, int) override { return 0; }
-        void close() override {}
-    };
-    FtdiLines lines(std::make_unique<Silent>());
+    FakeFtdiBus silent({{"A1", "FT232R USB UART", ""}}); // its devices read nothing, ever
+    FtdiLines lines(silent.open("A1"));
     const quint8 steps[2] = {FtdiLines::kIdle, FtdiLines::kIdle};
     quint8 samples[2];
     EXPECT_THROW(lines.transfer(steps, samples, 2), PortLost);
