@@ -619,6 +619,11 @@ constexpr Entry kStrings[] = {
     {S::ZirVerboseSettleUnknown,
      "CTS: o chip não tem resposta conhecida; o atraso da porta será medido na primeira "
      "leitura de volta que der certo"},
+    {S::ZirVerboseFt232r,
+     "Porta %1: FT232R em bit-bang síncrono, %2 passos por segundo (SCK até %3 kHz); uma "
+     "transferência de até %4 passos (uma escrita e uma leitura USB) custa %5 µs"},
+    {S::ZirVerboseFt232rMiso,
+     "MISO: o FT232R o lê no próprio passo que segue a borda, sem atraso a esperar"},
     // What the bytes read say when no chip answers, and finding the chip without -p.
     {S::DiagNothingDrives,
      "Todos os bits lidos são 1: nada move o MISO. Confira a alimentação de 5 V da placa, o cabo "

@@ -1,5 +1,6 @@
 #include "session/Narration.h"
 
+#include "link/FtdiLines.h"
 #include "link/Instructions.h"
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
@@ -42,6 +43,17 @@ void Narration::measureCallCost(const QString &port)
     const double perCall = 1.0 / double(clock_.frequency()) / kCalls;
     costs_.lineCallS = double(between - start) * perCall;
     costs_.ctsReadS = double(end - between) * perCall;
+    // Each of those calls was a transfer of one step: what any transfer costs at the least.
+    if (dynamic_cast<FtdiLines *>(lines)) {
+        const double stepsPerSecond = 1.0 / FtdiLines::stepSeconds();
+        err_ << str(S::ZirVerboseFt232r)
+                    .arg(port, QString::number(qRound(stepsPerSecond)),
+                         QString::number(stepsPerSecond / 2000.0, 'f', 1).replace('.', ','))
+                    .arg(FtdiLines::kMaxSteps)
+                    .arg(microseconds(costs_.ctsReadS))
+             << '\n';
+        return;
+    }
     const QString driver = SerialPortLines::driverName(port);
     err_ << str(S::ZirVerboseCallCost)
                 .arg(port, driver.isEmpty() ? QStringLiteral("-") : driver,
@@ -51,6 +63,8 @@ void Narration::measureCallCost(const QString &port)
 
 QString settleText(const Link &link)
 {
+    if (link.streaming())
+        return str(S::ZirVerboseFt232rMiso);
     const QuickLines &lines = link.quickLines();
     return lines.settleKnown() ? str(S::ZirVerboseSettle).arg(microseconds(lines.settleSeconds()))
                                : str(S::ZirVerboseSettleUnknown);

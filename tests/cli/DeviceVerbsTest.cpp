@@ -750,6 +750,26 @@ TEST(ZirVerbs, verboseSaysTheChipAndWhatEachVerbDoesBeforeAndAfter)
     }
 }
 
+// -v through an FT232R: its step rate and transfer cost, and no CTS delay to measure.
+TEST(ZirVerbs, verboseOnAnFt232rSaysItsStepsAndTransfersInsteadOfLineCalls)
+{
+    ZirBench b(ChipModel::AT89S52);
+    b.environment.opener = nullptr;
+
+    const ZirResult run = b.zir({"test", "-v", "-p", "s52", "-P", "sim:s52+ft232r"});
+
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(said.size(), 2) << run.err.toStdString();
+    const QString transfer =
+        QRegularExpression::escape(
+            str(S::ZirVerboseFt232r).arg("sim:s52+ft232r", "99968", "50,0").arg(128).arg("COST"))
+            .replace("COST", "[0-9]+,[0-9]");
+    EXPECT_TRUE(QRegularExpression("^" + transfer + "$").match(said[0]).hasMatch())
+        << said[0].toStdString();
+    EXPECT_EQ(said[1], str(S::ZirVerboseFt232rMiso));
+}
+
 TEST(ZirPorts, listsEachPortPresentOnOneLineAndOpensNone)
 {
     ZirBench b(ChipModel::ATmega8);
