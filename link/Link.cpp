@@ -189,13 +189,7 @@ void Link::WriteCodePage(int page, const quint8 *bytes)
     const TargetInstructions &target = instructionsFor(state_.targetCode);
     sendInstruction(target.codePageWrite, page * kCodePageBytes, 0, false);
     if (streaming()) {
-        // The chip takes a byte at its eighth rising edge; the next byte's comes at least 16
-        // steps after its start, so the idle between them makes up the rest of the write time.
-        const double gap = state_.timing.writeDelayMs / 1000.0;
-        for (int i = 0; i < kCodePageBytes; ++i) {
-            stream_.shift(bytes[i], nullptr);
-            stream_.wait(i + 1 < kCodePageBytes ? gap - 16 * PinStream::stepSeconds() : gap);
-        }
+        stream_.paced(bytes, kCodePageBytes, state_.timing.writeDelayMs / 1000.0);
         return;
     }
     // The chip writes each byte on its own, in the byte write time.

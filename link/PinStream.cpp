@@ -102,6 +102,16 @@ void PinStream::wait(double seconds)
         DelayMicroseconds(*clock_, (steps - idle) * stepSeconds() * 1e6);
 }
 
+void PinStream::paced(const quint8 *bytes, int count, double gapS)
+{
+    // The next byte comes at least 16 steps after its start to its eighth rising edge: those
+    // steps count towards the gap, the idle between the bytes makes up the rest.
+    for (int i = 0; i < count; ++i) {
+        shift(bytes[i], nullptr);
+        wait(i + 1 < count ? gapS - 16 * stepSeconds() : gapS);
+    }
+}
+
 void PinStream::flush()
 {
     if (counting_ && count_ > 0) {

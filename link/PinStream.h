@@ -31,6 +31,9 @@ public:
     // Holds the lines as they are for at least this long after the steps queued so far: idle
     // steps as far as the transfer has room, the rest as a wait on the host after it has run.
     void wait(double seconds);
+    // Bytes a chip takes one at a time, each at its eighth rising edge: no two of those edges
+    // closer than `gapS`, and the last one followed by the whole gap.
+    void paced(const quint8 *bytes, int count, double gapS);
     // Runs what is queued and fills in the answers.
     void flush();
 

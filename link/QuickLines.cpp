@@ -175,17 +175,13 @@ void QuickTime::pageWrite(const Instruction &command, int address, const quint8 
                           double gapS)
 {
     instruction(command, address, 0, false);
-    for (int i = 0; i < count; ++i) {
-        if (streaming_) {
-            // As the link paces them: the next byte's own steps count towards the gap.
-            stream_.shift(bytes[i], nullptr);
-            stream_.wait(i + 1 < count ? gapS - 16 * PinStream::stepSeconds() : gapS);
-        } else {
-            seconds_ += std::max(gapS, byte(bytes[i], false));
-        }
+    if (streaming_) {
+        stream_.paced(bytes, count, gapS); // as the link paces them
+        return;
     }
-    if (!streaming_)
-        seconds_ += gapS;
+    for (int i = 0; i < count; ++i)
+        seconds_ += std::max(gapS, byte(bytes[i], false));
+    seconds_ += gapS;
 }
 
 void QuickTime::pageRead(const Instruction &command, int address, int count)

@@ -19,9 +19,15 @@ QString byteCount(int count)
     return count == 1 ? str(S::ZirOneByte) : str(S::ZirBytes).arg(count);
 }
 
+// One decimal, with the comma.
+QString decimal(double value)
+{
+    return QString::number(value, 'f', 1).replace('.', ',');
+}
+
 QString microseconds(double seconds)
 {
-    return QString::number(seconds * 1e6, 'f', 1).replace('.', ',');
+    return decimal(seconds * 1e6);
 }
 
 } // namespace
@@ -48,7 +54,7 @@ void Narration::measureCallCost(const QString &port)
         const double stepsPerSecond = 1.0 / FtdiLines::stepSeconds();
         err_ << str(S::ZirVerboseFt232r)
                     .arg(port, QString::number(qRound(stepsPerSecond)),
-                         QString::number(stepsPerSecond / 2000.0, 'f', 1).replace('.', ','))
+                         decimal(stepsPerSecond / 2000.0))
                     .arg(FtdiLines::kMaxSteps)
                     .arg(microseconds(costs_.ctsReadS))
              << '\n';
