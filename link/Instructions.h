@@ -52,6 +52,11 @@ struct TargetInstructions
 
 const TargetInstructions &instructionsFor(int targetCode);
 
+inline bool isAvrTarget(int targetCode)
+{
+    return targetCode == 6 || targetCode == 7;
+}
+
 // The AT89S lock level: the second byte of each instruction sent, in order.
 struct LockLevelSteps
 {

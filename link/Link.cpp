@@ -12,6 +12,8 @@ namespace {
 constexpr int kLadder[] = {5, 7, 25, 205, 2005, 20000};
 constexpr int kLastRung = 20000;
 constexpr quint8 kAtmelManufacturer = 0x1E;
+constexpr quint8 kEnableEcho = 0x53;       // every four-byte chip, while the third byte goes
+constexpr quint8 kAt89sEnableReply = 0x69; // an AT89S, while the fourth goes; an AVR sends 00
 
 } // namespace
 
@@ -94,7 +96,7 @@ quint8 Link::probeInstruction(const Instruction &instruction, int address, quint
 }
 
 quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint8 value,
-                              bool replyUsed, const quint8 *expected)
+                              bool replyUsed, const quint8 *expected, int probed)
 {
     if (instruction.length == 0)
         return 0;
@@ -103,6 +105,8 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
     exchange.length = instruction.length;
     exchange.halfClockUs = state_.timing.halfClockUs;
     const int last = instruction.length - 1;
+    if (probed < 0)
+        probed = last;
     if (streaming()) {
         // The FT232R's samples are taken by its own clock: no late CTS to wait for or measure.
         const bool answered = recording || replyUsed;
@@ -117,7 +121,7 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
     }
     for (int i = 0; i <= last; ++i) {
         exchange.sent[i] = encodeByte(instruction.bytes[i], address, value);
-        if (i < last || !expected) {
+        if (i != probed || !expected) {
             exchange.received[i] =
                 transfer(exchange.sent[i], recording || (replyUsed && i == last));
             continue;
@@ -257,7 +261,13 @@ void Link::EnterProgrammingMode()
     port_->setDtr(false);
     port_->setRts(true);
     clock_.sleepMs(100);
-    sendInstruction(instructionsFor(state_.targetCode).enable, 0, 0, false);
+    // zir reads an AVR's answer: an AT89S51/52 in the socket must not be sent the AVR's
+    // signature read, which it takes for a page read that swallows the next 256 bytes. The
+    // echo before it, which both families give, tells how late the port reports CTS.
+    const bool askFamily = quick_ && isAvrTarget(state_.targetCode);
+    const bool measure = askFamily && port_ && !streaming() && !quickLines_.settleKnown();
+    enableReply_ = shiftInstruction(instructionsFor(state_.targetCode).enable, 0, 0, askFamily,
+                                    measure ? &kEnableEcho : nullptr, 2);
     sleepAfterBits(70);
 }
 
@@ -266,6 +276,8 @@ bool Link::CheckSignature()
     const Instruction &signature = instructionsFor(state_.targetCode).signature;
     if (signature.length == 0)
         return true;
+    if (quick_ && isAvrTarget(state_.targetCode) && enableReply_ == kAt89sEnableReply)
+        return false;
     // On the quick path the first answer also tells how late the port reports CTS.
     const quint8 reply = quick_ && port_ && !quickLines_.settleKnown()
                              ? probeInstruction(signature, 0, kAtmelManufacturer)

@@ -115,10 +115,10 @@ private:
     quint8 transfer(quint8 byte, bool replyUsed);
     // The instruction with its last byte probed for `expected`; measures the port's CTS.
     quint8 probeInstruction(const Instruction &instruction, int address, quint8 expected);
-    // Both of the above: the last byte probed when `expected` is given. Each exchange goes
-    // into the transcript while one records.
+    // Both of the above: byte `probed` (the last when -1) probed when `expected` is given.
+    // Each exchange goes into the transcript while one records.
     quint8 shiftInstruction(const Instruction &instruction, int address, quint8 value,
-                            bool replyUsed, const quint8 *expected);
+                            bool replyUsed, const quint8 *expected, int probed = -1);
     bool signatureOrLockedEcho() { return CheckSignature() || CheckLockedEcho(); }
 
     ProgrammingState &state_;
@@ -130,6 +130,7 @@ private:
     QuickLines quickLines_;
     PinStream stream_;
     bool codePagesAllowed_ = false;
+    quint8 enableReply_ = 0xFF; // the last byte of the last Programming Enable, where read
     Transcript *transcript_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "resources/StringTable.h"
+#include "sim/AdapterLines.h"
 #include "sim/PortFactory.h"
 #include "tests/cli/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
@@ -98,17 +99,42 @@ TEST(ZirTestFindsTheChip, saysALockedAt89sFamilyAndVerboseShowsEveryByte)
 }
 
 // A verb whose own connection check failed looks for the chip, and says which one is there.
-// (Not an AT89S52 under -p m8: the ATmega8's signature read, 30 00 00 00, starts a 256-byte
-// page read on it, and every look that follows falls inside it until a RESET.)
+// An AT89S51/52 under -p m8 is told by its Programming Enable answer before the ATmega8's
+// signature read (30 00 00 00), which it would take for a 256-byte page read that swallows
+// every look after it; also behind an adapter whose CTS lags.
 TEST(ZirNoAnswer, namesTheChipInTheSocketWhenItIsNotTheOneGiven)
 {
-    ZirBench b(ChipModel::ATmega8);
-    const ZirResult run = b.zir({"erase", "-P", "sim", "-p", "s52"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              lines({str(S::CommError),
-                     str(S::ZirProbeOtherChip).arg("ATmega8", "1E 93 07", "s52", "atmega8")}));
-    EXPECT_EQ(changingInstructions(b.chip), 0);
+    constexpr qint64 ms = 1000000, us = 1000;
+    const struct
+    {
+        ChipModel model;
+        bool lateCts; // behind an adapter: 1 ms a line call, 20 µs a CTS read, CTS 2 ms late
+        const char *part;
+        QString said;
+    } cases[] = {
+        {ChipModel::ATmega8, false, "s52",
+         str(S::ZirProbeOtherChip).arg("ATmega8", "1E 93 07", "s52", "atmega8")},
+        {ChipModel::AT89S52, false, "m8",
+         str(S::ZirProbeOtherChip).arg("AT89S52", "1E 52 06", "m8", "s52")},
+        {ChipModel::AT89S51, true, "m8",
+         str(S::ZirProbeOtherChip).arg("AT89S51", "1E 51 06", "m8", "s51")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.part);
+        ZirBench b(c.model);
+        if (c.lateCts) {
+            b.environment.opener = [&b](const QString &) -> std::unique_ptr<SerialLines> {
+                return std::make_unique<AdapterLines>(
+                    std::make_unique<BorrowedChip>(b.chip, b.signalAfter, b.dtr, b.rts,
+                                                   b.signalNumber, &b.calls),
+                    b.clock, AdapterLines::Model{1 * ms, 20 * us, 2 * ms});
+            };
+        }
+        const ZirResult run = b.zir({"erase", "-P", "sim", "-p", c.part});
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, lines({str(S::CommError), c.said}));
+        EXPECT_EQ(changingInstructions(b.chip), 0);
+    }
 }
 
 TEST(ZirAutoPart, aListGoesOnWithThePartFoundAndChecksItsSizeAfterwards)
