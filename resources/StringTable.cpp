@@ -137,7 +137,9 @@ constexpr Entry kStrings[] = {
      "\n"
      "Opções dos comandos que falam com o chip:\n"
      "  -P, --port PORT     COMn, /dev/..., ttyUSB0 ou sim:<chip>[:<arquivo>]; sem ela, a\n"
-     "                      variável de ambiente ZIR_PORT\n"
+     "                      variável de ambiente ZIR_PORT. ftdi:, ftdi:SERIAL ou\n"
+     "                      ftdi:/dev/ttyUSB0: o mesmo cabo num adaptador FT232R, em\n"
+     "                      bit-bang síncrono (muito mais rápido)\n"
      "  -p, --chip CHIP     s8252, s8253, s53, s52, s51 ou atmega8, ou o nome do datasheet\n"
      "                      (at89s52, atmega8515, m8...; a lista está no fim)\n"
      "  -m, --memory MEM    flash (o padrão) ou eeprom\n"
@@ -278,7 +280,7 @@ constexpr Entry kStrings[] = {
      "      cada byte como E1, 0xE1 ou 0b11100001."},
     {S::ZirHelpPorts,
      "Lista as portas seriais presentes (descrição, fabricante, ids USB, driver),\n"
-     "      sem abrir nenhuma."},
+     "      sem abrir nenhuma, e cada adaptador FT232R com seu nome ftdi:SERIAL."},
     {S::ZirNeedsPort, "zir %1: falta a porta: use -P PORT ou a variável de ambiente ZIR_PORT."},
     {S::ZirNeedsChip,
      "zir %1: falta o chip: use -p CHIP (s8252, s8253, s53, s52, s51, atmega8 ou auto)."},
