@@ -64,14 +64,15 @@ std::vector<Transcript> ProbeResult::transcripts() const
     return all;
 }
 
-ProbeResult probeChip(Link &link, WindowSeam &window)
+ProbeResult probeChip(Link &link, WindowSeam &window, bool sayResult)
 {
     ProbeResult result;
     ProgrammingState &state = link.state();
     // A press of "C" left over from an earlier run does not stop a look; a signal still does,
     // as the events set the flag again.
     state.cancel = false;
-    window.setStatusText(0, QString());
+    if (sayResult)
+        window.setStatusText(0, QString());
     window.processEvents();
     if (!requirePort(link, window))
         return result;
@@ -105,6 +106,7 @@ ProbeResult probeChip(Link &link, WindowSeam &window)
                                             [&](const ProbeLook &l) { return l.chip == first; });
     result.chip = agree ? first : nullptr;
     result.end = agree ? OpEnd::Succeeded : OpEnd::NoAnswer;
-    window.setStatusText(0, str(agree ? S::ConnectionOk : S::CommError));
+    if (sayResult)
+        window.setStatusText(0, str(agree ? S::ConnectionOk : S::CommError));
     return result;
 }

@@ -39,5 +39,6 @@ constexpr int kProbeLooks = 3;
 // read. A look that finds no chip climbs the slow-down ladder; once a look has found one, the
 // next look at the same rung only. Sends nothing that writes, and leaves the programming state
 // as it found it. Panel 0 ends "Conexão OK" when the looks agree on a chip, else "Erro de
-// comunicação".
-ProbeResult probeChip(Link &link, WindowSeam &window);
+// comunicação"; with `sayResult` false (a probe that explains a failure already said) it is
+// left as it was.
+ProbeResult probeChip(Link &link, WindowSeam &window, bool sayResult = true);

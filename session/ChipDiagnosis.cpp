@@ -73,24 +73,28 @@ void explainNoChip(const ProbeResult &probe, QTextStream &err)
         err << str(S::ZirProbeThreeByteChips) << '\n';
 }
 
-void explainNoAnswer(Link &link, TerminalWindow &window, const Plan &plan, QTextStream &err)
+const KnownChip *explainNoAnswer(Link &link, TerminalWindow &window, const Plan &plan,
+                                 QTextStream &err)
 {
-    const ProbeResult probe = probeChip(link, window);
+    const ProbeResult probe = probeChip(link, window, false);
     window.clearProgress();
     if (plan.verbose)
         sayLooks(probe, err);
     if (probe.end != OpEnd::Succeeded && probe.end != OpEnd::NoAnswer)
-        return;
-    if (!probe.chip)
-        return explainNoChip(probe, err);
+        return nullptr;
+    if (!probe.chip) {
+        explainNoChip(probe, err);
+        return nullptr;
+    }
     const Part *found = partOf(*probe.chip);
     // The chip named answered this time: the connection comes and goes.
     if (found == plan.part) {
         err << str(S::DiagComesAndGoes) << '\n';
-        return;
+        return nullptr;
     }
     err << str(S::ZirProbeOtherChip)
                .arg(QLatin1String(probe.chip->name), probe.looks.front().signature.hex(),
                     plan.partText, QLatin1String(found->names[0]))
         << '\n';
+    return probe.chip;
 }

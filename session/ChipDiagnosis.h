@@ -21,5 +21,6 @@ void explainNoChip(const ProbeResult &probe, QTextStream &err);
 
 // A verb's connection check has failed: looks for the chip on the session's link and says
 // what it found (another chip than -p names, one that answers only now and then) or why none
-// answers.
-void explainNoAnswer(Link &link, TerminalWindow &window, const Plan &plan, QTextStream &err);
+// answers. Returns the chip found when it is another than -p names.
+const KnownChip *explainNoAnswer(Link &link, TerminalWindow &window, const Plan &plan,
+                                 QTextStream &err);

@@ -5,6 +5,7 @@
 #include "ops/ChipErase.h"
 #include "ops/ChipTable.h"
 #include "ops/PartNames.h"
+#include "ops/SignatureBytes.h"
 #include "resources/StringTable.h"
 #include "session/ChipDiagnosis.h"
 #include "session/ChipTexts.h"
@@ -183,17 +184,26 @@ int ChipSession::finish(const OpResult &result)
     // Wrong contents are the verb's to tell; the other ends leave their cause in panel 0.
     if (result.end == OpEnd::Failed)
         return ContentsWrong;
-    if (!window_->statusText(0).isEmpty())
-        failure(window_->statusText(0));
-    if (result.end == OpEnd::NoAnswer) {
-        // What the wire read is advice: in a production run it is said once per port.
-        QString said;
-        QTextStream text(&said);
-        explainNoAnswer(*link_, *window_, invocation_, text);
-        text.flush();
-        if (!said.isEmpty())
-            advise(said.chopped(1));
+    const QString status = window_->statusText(0);
+    if (result.end != OpEnd::NoAnswer) {
+        if (!status.isEmpty())
+            failure(status);
+        return Failed;
     }
+    // What the wire read is advice: in a production run it is said once per port.
+    QString said;
+    QTextStream text(&said);
+    const KnownChip *other = explainNoAnswer(*link_, *window_, invocation_, text);
+    text.flush();
+    // A production table gives another chip than -p names as the cause, as a signature
+    // check that found one would.
+    if (other)
+        failure(str(S::ZirPartMismatch).arg(invocation_.partText, QLatin1String(other->name)),
+                status);
+    else if (!status.isEmpty())
+        failure(status);
+    if (!said.isEmpty())
+        advise(said.chopped(1));
     return Failed;
 }
 

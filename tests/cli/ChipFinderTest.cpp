@@ -209,3 +209,17 @@ TEST(ZirAutoPart, laterRoundsMustFindThePartOfTheFirst)
     EXPECT_TRUE(run.err.contains(str(S::ZirPartMismatch).arg("auto (ATmega8)", "ATmega8515")))
         << qPrintable(run.err);
 }
+
+// In a production run each port's panel is said as it changes: the look that explains the
+// failure must not say "Conexão OK" for the chip it found.
+TEST(ZirNoAnswer, aPortWithAChipOfTheOtherFamilyNeverSaysItsConnectionIsOk)
+{
+    NamedPorts zir;
+    const ZirResult run = zir.zir({"erase", "-p", "s52", "-P", "sim:atmega8,sim:s52"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(
+        "sim:atmega8: " + str(S::ZirProbeOtherChip).arg("ATmega8", "1E 93 07", "s52", "atmega8")))
+        << qPrintable(run.err);
+    EXPECT_FALSE(run.err.contains("sim:atmega8: " + str(S::ConnectionOk))) << qPrintable(run.err);
+    EXPECT_TRUE(run.err.contains("sim:s52: " + str(S::ConnectionOk))) << qPrintable(run.err);
+}
