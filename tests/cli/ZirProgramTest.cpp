@@ -3,7 +3,7 @@
 #include "sim/SimChip.h"
 #include "sim/SimStateFile.h"
 #include "sim/VirtualClock.h"
-#include "tests/cli/ZirProcess.h"
+#include "tests/support/ZirProcess.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-#include "tests/cli/ZirProcess.h"
+#include "tests/support/ZirProcess.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QFileInfo>

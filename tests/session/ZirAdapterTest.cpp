@@ -1,7 +1,7 @@
 #include "cli/Zir.h"
 #include "resources/StringTable.h"
 #include "sim/VirtualClock.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "lists/PlanRunner.h"
 #include "resources/StringTable.h"
 #include "session/ChipSession.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "resources/StringTable.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "session/BitBoxes.h"
 #include "session/Plan.h"
 #include "session/TerminalWindow.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "files/HexBinConversion.h"
 #include "production/ProductionLog.h"
 #include "resources/StringTable.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QCryptographicHash>

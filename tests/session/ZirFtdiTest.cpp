@@ -3,7 +3,7 @@
 #include "resources/StringTable.h"
 #include "session/ZirPorts.h"
 #include "sim/PortFactory.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <QDir>

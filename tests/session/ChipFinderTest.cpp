@@ -1,7 +1,7 @@
 #include "resources/StringTable.h"
 #include "sim/AdapterLines.h"
 #include "sim/PortFactory.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "ops/PartNames.h"
 #include "resources/StringTable.h"
 #include "sim/SimStateFile.h"
-#include "tests/cli/ZirBench.h"
+#include "tests/support/ZirBench.h"
 #include "tests/files/FileTestHelpers.h"
 
 #include "files/HexBinConversion.h"
