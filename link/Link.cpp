@@ -80,6 +80,15 @@ quint8 Link::transfer(quint8 byte, bool replyUsed)
 {
     if (!quick_)
         return SpiTransfer(byte);
+    // A chip with no answer known before its first read-back (no signature) leaves the port's
+    // lateness unknown till then: meanwhile an answer that counts is clocked the described way,
+    // whose line calls give a late CTS the time they give it in the window.
+    if (replyUsed && !quickLines_.settleKnown() &&
+        instructionsFor(state_.targetCode).signature.length == 0) {
+        const quint8 received = SpiTransfer(byte);
+        quickLines_.forgetMosi();
+        return received;
+    }
     return quickLines_.shift(byte, replyUsed ? QuickLines::Reply::Read : QuickLines::Reply::Ignored,
                              state_.timing.halfClockUs);
 }

@@ -13,6 +13,7 @@ constexpr double kSignatureS = 0.070;
 constexpr double kReleaseS = 0.070;
 constexpr double kEraseS = 0.500;
 constexpr double kBitsWriteS = 2 * 0.050; // a lock or fuse write: up to two, each with its wait
+constexpr int kLadderStepWriteMs = 3;     // what each slow-down step adds to the write delay
 constexpr int kRapidaVerifies = 15;
 constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
@@ -124,9 +125,12 @@ void RunEstimate::byteWrite(int address, quint8 value)
     const ProgrammingState &state = link_.state();
     const TargetInstructions &target = instructionsFor(state.targetCode);
     time_.instruction(target.write, address, value, false);
-    time_.add((target.writeWait == WriteWait::MegaEepromDelay ? state.timing.megaEepromWriteDelayMs
-                                                              : state.timing.writeDelayMs) /
-              1000.0);
+    // A write delay of 0 (the AT89S8252's until a run has raised it) is shorter than any byte
+    // write: the first read-back fails, and the ladder's step adds the delay kept from then on.
+    const int delayMs = target.writeWait == WriteWait::MegaEepromDelay
+                            ? state.timing.megaEepromWriteDelayMs
+                            : std::max(state.timing.writeDelayMs, kLadderStepWriteMs);
+    time_.add(delayMs / 1000.0);
 }
 
 // Into the page buffer, a page write and its delay each time a page is full; each page the

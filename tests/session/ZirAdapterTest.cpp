@@ -87,6 +87,7 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         const char *part;
         const char *options;
         int bytes;
+        bool erases = true; // program erases first, so it foresees two operations
     } cases[] = {
         {"s52", "s52", "", 2000},
         {"s52", "s52", kUsbAdapter, 300},
@@ -95,6 +96,10 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         {"s52", "s52", "+line-call=1ms+cts-read=20us+cts-lag=2ms+reverse-phase", 300},
         {"s52", "s52", "+ft232r", 2000},
         {"atmega8", "m8", "+ft232r", 2000},
+        // No signature: CTS is measured at the first read-back, the write delay found there.
+        {"s8252", "s8252", "", 2000, false},
+        {"s8252", "s8252", kUsbAdapter, 300, false},
+        {"s53", "s53", kUsbAdapter, 300, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.chip) + c.options);
@@ -107,7 +112,7 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             // Each "cerca de" line is followed by its "em" line: the erase, then the memory.
             EXPECT_EQ(estimatesHeld(run.err, before, after),
-                      QLatin1String(verb) == QLatin1String("program") ? 2 : 1)
+                      QLatin1String(verb) == QLatin1String("program") && c.erases ? 2 : 1)
                 << run.err.toStdString();
         }
     }
@@ -188,6 +193,27 @@ TEST(ZirOnAnAdapter, programsAChipOfEitherClockPhase)
                 EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
             }
         }
+    }
+}
+
+// A chip with no answer known before its first read-back (the AT89S8252 and AT89S53) is read
+// right behind a port whose CTS comes late, though nothing written has told how late yet.
+TEST(ZirOnAnAdapter, aChipWithNoKnownAnswerIsReadRightBeforeCtsIsMeasured)
+{
+    for (const char *part : {"s8252", "s53"}) {
+        SCOPED_TRACE(part);
+        AdapterZir z;
+        const QByteArray image = randomBytes(300, 19);
+        writeTestFile(z.file("in.bin"), image);
+        ASSERT_EQ(z.zir({"program", "-q", "-P", z.port(part, ""), "-p", part, z.file("in.bin")})
+                      .exitCode,
+                  0);
+        const QString late = z.port(part, kUsbAdapter);
+        const ZirRun compared = z.zir({"compare", "-q", "-P", late, "-p", part, z.file("in.bin")});
+        EXPECT_EQ(compared.exitCode, 0) << compared.err.toStdString();
+        const ZirRun read = z.zir({"read", "-q", "-P", late, "-p", part, z.file("out.bin")});
+        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+        EXPECT_EQ(readTestFile(z.file("out.bin")).left(image.size()), image);
     }
 }
 
