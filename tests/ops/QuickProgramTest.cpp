@@ -196,15 +196,21 @@ TEST(QuickProgram, aReadBackThatFailsHasTheLagMeasuredAgain)
 
 // The AT89S8252 gives no answer to measure at connect: it runs on the ladder until a byte
 // reads back right, measures the lag from that byte and goes back to the fastest rung.
+// A byte with no change of level in it (00, FF) shows no lag at all: it teaches nothing, and
+// the next byte that reads back right is asked instead.
 TEST(QuickProgram, aChipWithoutASignatureLearnsTheLagFromItsFirstGoodReadBack)
 {
-    QuickRun run("s8252", "+line-call=1ms+cts-read=20us+cts-lag=2ms");
-    run.state.timing.writeDelayMs = 3;
-    const QByteArray image = randomBytes(40, 11);
-    EXPECT_EQ(run.program(image).end, OpEnd::Succeeded);
-    EXPECT_EQ(run.chip->flash().left(40), image);
-    EXPECT_EQ(run.state.timing.halfClockUs, 5);
-    EXPECT_GE(run.link.quickLines().settleSeconds(), 0.003);
-    // Written once or a few times at the start, then once each.
-    EXPECT_LT(run.logged(ChipOp::WriteFlash), 40 + 6);
+    for (const QByteArray &head : {QByteArray(), QByteArray::fromHex("0000"),
+                                   QByteArray::fromHex("ff00ff")}) {
+        SCOPED_TRACE(head.toHex().toStdString());
+        QuickRun run("s8252", "+line-call=1ms+cts-read=20us+cts-lag=2ms");
+        run.state.timing.writeDelayMs = 3;
+        const QByteArray image = head + randomBytes(40, 11);
+        EXPECT_EQ(run.program(image).end, OpEnd::Succeeded);
+        EXPECT_EQ(run.chip->flash().left(image.size()), image);
+        EXPECT_EQ(run.state.timing.halfClockUs, 5);
+        EXPECT_GE(run.link.quickLines().settleSeconds(), 0.003);
+        // The ladder's first rung reads it right: no byte written twice.
+        EXPECT_EQ(run.logged(ChipOp::WriteFlash), image.size());
+    }
 }
