@@ -52,6 +52,11 @@ struct TargetInstructions
 
 const TargetInstructions &instructionsFor(int targetCode);
 
+// Programming Enable's answers: every four-byte chip echoes 0x53 while the third byte goes; an
+// AT89S answers 0x69 while the fourth goes, where an AVR shifts back the 00 it was sent.
+constexpr quint8 kEnableEcho = 0x53;
+constexpr quint8 kAt89sEnableReply = 0x69;
+
 inline bool isAvrTarget(int targetCode)
 {
     return targetCode == 6 || targetCode == 7;

@@ -12,8 +12,6 @@ namespace {
 constexpr int kLadder[] = {5, 7, 25, 205, 2005, 20000};
 constexpr int kLastRung = 20000;
 constexpr quint8 kAtmelManufacturer = 0x1E;
-constexpr quint8 kEnableEcho = 0x53;       // every four-byte chip, while the third byte goes
-constexpr quint8 kAt89sEnableReply = 0x69; // an AT89S, while the fourth goes; an AVR sends 00
 
 } // namespace
 
@@ -238,7 +236,7 @@ bool Link::SlowDown()
             break;
         }
     }
-    state_.timing.writeDelayMs += 3;
+    state_.timing.writeDelayMs += kSlowDownWriteMs;
     window_.processEvents();
     return half != kLastRung;
 }

@@ -96,6 +96,8 @@ public:
     // Page mode on the AT89S51/52 flash (256 bytes a page), on the quick path only, once the
     // signature has named one of them.
     static constexpr int kCodePageBytes = 256;
+    // What each SlowDown adds to the write delay.
+    static constexpr int kSlowDownWriteMs = 3;
     void allowCodePages(bool allowed) { codePagesAllowed_ = allowed; }
     bool codePages() const;
     // The page's bytes in, no faster than one per write delay, then the write delay.

@@ -1,5 +1,6 @@
 #include "LinkDiagnosis.h"
 
+#include "link/Instructions.h"
 #include "resources/StringTable.h"
 
 #include <algorithm>
@@ -9,9 +10,7 @@
 namespace {
 
 constexpr quint8 kEnableFirst = 0xAC, kEnableSecond = 0x53;
-constexpr quint8 kAvrEcho = 0x53;    // while the third byte is sent
-constexpr quint8 kAt89sReply = 0x69; // while the fourth byte is sent
-constexpr quint8 kAtmel = 0x1E;      // the first signature byte
+constexpr quint8 kAtmel = 0x1E; // the first signature byte
 
 bool isEnable(const Exchange &e)
 {
@@ -77,7 +76,8 @@ bool shiftedAnswers(const std::vector<const Exchange *> &all)
     std::vector<Check> checks;
     for (const Exchange *e : all) {
         if (isEnable(*e))
-            checks.push_back({{{e->received[2], kAvrEcho}, {e->received[3], kAt89sReply}}});
+            checks.push_back(
+                {{{e->received[2], kEnableEcho}, {e->received[3], kAt89sEnableReply}}});
         else if (readsFirstSignatureByte(*e))
             checks.push_back({{{e->received[3], kAtmel}}});
     }
@@ -102,7 +102,7 @@ bool echoOnly(const std::vector<const Exchange *> &all)
     bool enable = false, read = false;
     for (const Exchange *e : all) {
         if (isEnable(*e)) {
-            if (e->received[2] != kAvrEcho)
+            if (e->received[2] != kEnableEcho)
                 return false;
             enable = true;
         } else if (isSignatureRead(*e)) {
@@ -154,9 +154,9 @@ ChipFamily familyAnswering(const Exchange &exchange)
 {
     if (!isEnable(exchange))
         return ChipFamily::None;
-    if (exchange.received[3] == kAt89sReply)
+    if (exchange.received[3] == kAt89sEnableReply)
         return ChipFamily::At89s;
-    if (exchange.received[2] == kAvrEcho)
+    if (exchange.received[2] == kEnableEcho)
         return ChipFamily::Avr;
     return ChipFamily::None;
 }
@@ -165,7 +165,7 @@ ChipFamily familyOfTargetCode(int targetCode)
 {
     if (targetCode >= 3 && targetCode <= 5)
         return ChipFamily::At89s;
-    if (targetCode == 6 || targetCode == 7)
+    if (isAvrTarget(targetCode))
         return ChipFamily::Avr;
     return ChipFamily::None;
 }

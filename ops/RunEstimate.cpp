@@ -13,7 +13,6 @@ constexpr double kSignatureS = 0.070;
 constexpr double kReleaseS = 0.070;
 constexpr double kEraseS = 0.500;
 constexpr double kBitsWriteS = 2 * 0.050; // a lock or fuse write: up to two, each with its wait
-constexpr int kLadderStepWriteMs = 3;     // what each slow-down step adds to the write delay
 constexpr int kRapidaVerifies = 15;
 constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
@@ -129,7 +128,7 @@ void RunEstimate::byteWrite(int address, quint8 value)
     // write: the first read-back fails, and the ladder's step adds the delay kept from then on.
     const int delayMs = target.writeWait == WriteWait::MegaEepromDelay
                             ? state.timing.megaEepromWriteDelayMs
-                            : std::max(state.timing.writeDelayMs, kLadderStepWriteMs);
+                            : std::max(state.timing.writeDelayMs, Link::kSlowDownWriteMs);
     time_.add(delayMs / 1000.0);
 }
 
