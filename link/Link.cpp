@@ -298,7 +298,13 @@ bool Link::CheckLockedEcho()
     const int echo = bitInstructionsFor(state_.targetCode).lockedEnableEcho;
     if (echo < 0)
         return false;
-    return sendInstruction(instructionsFor(state_.targetCode).enable) == echo;
+    // A locked chip hides the signature that would have told how late the port reports CTS:
+    // the echo, an answer it must give, tells it instead.
+    const Instruction &enable = instructionsFor(state_.targetCode).enable;
+    const quint8 reply = quick_ && port_ && !quickLines_.settleKnown()
+                             ? probeInstruction(enable, 0, quint8(echo))
+                             : sendInstruction(enable);
+    return reply == echo;
 }
 
 bool Link::ConnectTarget()

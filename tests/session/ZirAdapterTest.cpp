@@ -217,6 +217,29 @@ TEST(ZirOnAnAdapter, aChipWithNoKnownAnswerIsReadRightBeforeCtsIsMeasured)
     }
 }
 
+// An AT89S51/52 whose lock bits hide its signature is erased behind a late adapter in either
+// clock phase, and its Programming Enable echo is what tells how late CTS comes: the ladder
+// is not climbed for it.
+TEST(ZirOnAnAdapter, aLockedChipTellsHowLateCtsComesByItsEcho)
+{
+    const QRegularExpression late(QStringLiteral("CTS: a porta mostra cada bit ([0-9,]+) "));
+    for (const char *part : {"s52", "s51"}) {
+        for (const QString &options :
+             {QString(kUsbAdapter), QString(kUsbAdapter) + "+reverse-phase"}) {
+            SCOPED_TRACE(part + options.toStdString());
+            AdapterZir z;
+            ASSERT_EQ(z.zir({"lock", "-P", z.port(part, ""), "-p", part, "write", "3"}).exitCode,
+                      0);
+            const ZirRun erased =
+                z.zir({"erase", "-v", "-P", z.port(part, qPrintable(options)), "-p", part});
+            ASSERT_EQ(erased.exitCode, 0) << erased.err.toStdString();
+            const QRegularExpressionMatch measured = late.match(erased.err);
+            ASSERT_TRUE(measured.hasMatch()) << erased.err.toStdString();
+            EXPECT_GE(seconds(measured.captured(1)), 3000) << erased.err.toStdString();
+        }
+    }
+}
+
 // The AT89S52 goes a page at a time once its signature has named it, and only on zir's own
 // path.
 TEST(ZirOnAnAdapter, writesPagesOnceTheSignatureNamesAnAt89s52)
