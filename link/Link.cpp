@@ -74,20 +74,26 @@ quint8 Link::SpiTransfer(quint8 byte)
     return received;
 }
 
-quint8 Link::transfer(quint8 byte, bool replyUsed)
+quint8 Link::transfer(quint8 byte, bool read, bool counts)
 {
     if (!quick_)
         return SpiTransfer(byte);
     // A chip with no answer known before its first read-back (no signature) leaves the port's
-    // lateness unknown till then: meanwhile an answer that counts is clocked the described way,
-    // whose line calls give a late CTS the time they give it in the window.
-    if (replyUsed && !quickLines_.settleKnown() &&
+    // lateness unknown till then.
+    if (read && !quickLines_.settleKnown() &&
         instructionsFor(state_.targetCode).signature.length == 0) {
+        // Behind a USB adapter no number of line calls is sure to be enough: an answer that
+        // counts waits as long as any port is late.
+        if (counts && ctsMayComeLate()) {
+            patientAnswer_ = true;
+            return quickLines_.readPatiently(byte, state_.timing.halfClockUs);
+        }
+        // On a UART, CTS is fresh: clocked the described way, on the ladder.
         const quint8 received = SpiTransfer(byte);
         quickLines_.forgetMosi();
         return received;
     }
-    return quickLines_.shift(byte, replyUsed ? QuickLines::Reply::Read : QuickLines::Reply::Ignored,
+    return quickLines_.shift(byte, read ? QuickLines::Reply::Read : QuickLines::Reply::Ignored,
                              state_.timing.halfClockUs);
 }
 
@@ -129,8 +135,8 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
     for (int i = 0; i <= last; ++i) {
         exchange.sent[i] = encodeByte(instruction.bytes[i], address, value);
         if (i != probed || !expected) {
-            exchange.received[i] =
-                transfer(exchange.sent[i], recording || (replyUsed && i == last));
+            const bool counts = replyUsed && i == last;
+            exchange.received[i] = transfer(exchange.sent[i], recording || counts, counts);
             continue;
         }
         double lag = -1;
@@ -208,7 +214,7 @@ void Link::WriteCodePage(int page, const quint8 *bytes)
     qint64 start = 0;
     for (int i = 0; i < kCodePageBytes; ++i) {
         start = quickLines_.waitUntil(i == 0 ? 0 : start + gap);
-        transfer(bytes[i], false);
+        transfer(bytes[i], false, false);
     }
     DelayMilliseconds(clock_, state_.timing.writeDelayMs);
 }
@@ -224,7 +230,7 @@ void Link::ReadCodePage(int page, quint8 *bytes)
         return;
     }
     for (int i = 0; i < kCodePageBytes; ++i)
-        bytes[i] = transfer(0x00, true);
+        bytes[i] = transfer(0x00, true, true);
 }
 
 bool Link::SlowDown()
@@ -265,8 +271,10 @@ void Link::EnterProgrammingMode()
         return;
     stream_.flush();
     quickLines_.forgetMosi();
+    const qint64 before = clock_.counter();
     port_->setDtr(false);
     port_->setRts(true);
+    lineCallS_ = double(clock_.counter() - before) / double(clock_.frequency()) / 2;
     clock_.sleepMs(100);
     // zir reads an AVR's answer: an AT89S51/52 in the socket must not be sent the AVR's
     // signature read, which it takes for a page read that swallows the next 256 bytes. The
@@ -333,7 +341,13 @@ bool Link::climbLadder(bool (Link::*check)())
 
 quint8 Link::ReadTargetByte(int address)
 {
-    return sendInstruction(instructionsFor(state_.targetCode).read, address);
+    patientAnswer_ = false;
+    const quint8 value = sendInstruction(instructionsFor(state_.targetCode).read, address);
+    // Now that the answer is known, asking it again quickly tells how late the port is; 00 or
+    // FF has no change of level to show it.
+    if (patientAnswer_ && value != 0x00 && value != 0xFF)
+        learnCts(address, value);
+    return value;
 }
 
 void Link::ReadTargetBytes(int address, int count, quint8 *bytes)

@@ -84,9 +84,13 @@ public:
     // The quick path on an FT232R: instructions go out as a stream of pin states.
     bool streaming() const { return quick_ && stream_.active(); }
     const QuickLines &quickLines() const { return quickLines_; }
+    // Whether the port's line calls take a USB round trip, whose CTS may come from a status
+    // reported some time ago; a UART's take microseconds and read CTS fresh.
+    bool ctsMayComeLate() const { return lineCallS_ >= kUartLineCallS; }
     // On the quick path, CTS is measured at connect from the signature's answer. After a
     // read-back that failed, it is measured again; a chip without a signature waits for its
-    // next byte that reads back right (learnCts) and meanwhile runs on the ladder.
+    // next byte that reads back right (learnCts), and meanwhile its answers are read patiently
+    // behind a USB adapter and on the ladder on a UART.
     void recheckCts();
     // A byte that has just read back right is an answer the chip must give: when nothing is
     // known of the port's CTS yet, it is measured from that byte, and the clock goes back to
@@ -98,6 +102,8 @@ public:
     static constexpr int kCodePageBytes = 256;
     // What each SlowDown adds to the write delay.
     static constexpr int kSlowDownWriteMs = 3;
+    // More than a UART's line call takes, less than any USB round trip.
+    static constexpr double kUartLineCallS = 50e-6;
     void allowCodePages(bool allowed) { codePagesAllowed_ = allowed; }
     bool codePages() const;
     // The page's bytes in, no faster than one per write delay, then the write delay.
@@ -114,7 +120,8 @@ private:
     // (when given) holds every byte's reply and `lastAnswer` (when given) the last one's.
     void queueInstruction(const Instruction &instruction, int address, quint8 value, quint8 *sent,
                           quint8 *answers, quint8 *lastAnswer);
-    quint8 transfer(quint8 byte, bool replyUsed);
+    // `read`: CTS is read for the byte; `counts`: the caller uses its answer.
+    quint8 transfer(quint8 byte, bool read, bool counts);
     // The instruction with its last byte probed for `expected`; measures the port's CTS.
     quint8 probeInstruction(const Instruction &instruction, int address, quint8 expected);
     // Both of the above: byte `probed` (the last when -1) probed when `expected` is given.
@@ -132,7 +139,9 @@ private:
     QuickLines quickLines_;
     PinStream stream_;
     bool codePagesAllowed_ = false;
-    quint8 enableReply_ = 0xFF; // the last byte of the last Programming Enable, where read
+    quint8 enableReply_ = 0xFF;  // the last byte of the last Programming Enable, where read
+    double lineCallS_ = 0;       // one line call, as programming mode was last entered
+    bool patientAnswer_ = false; // the last answer that counted was read patiently
     Transcript *transcript_ = nullptr;
 };
 

@@ -6,14 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// No port is that late: a bit not right by then never will be. It is the slow-down ladder's
-// last rung.
-constexpr double kLongestLagS = 0.020;
-
-} // namespace
-
 void QuickLines::attach(SerialLines *lines)
 {
     lines_ = lines;
@@ -48,6 +40,15 @@ qint64 QuickLines::waitUntil(qint64 count)
 quint8 QuickLines::shift(quint8 out, Reply reply, int halfClockUs)
 {
     return run(out, reply, halfClockUs, nullptr, nullptr);
+}
+
+quint8 QuickLines::readPatiently(quint8 out, int halfClockUs)
+{
+    const qint64 known = settle_;
+    settle_ = countsOf(kLongestLagS);
+    const quint8 received = run(out, Reply::Read, halfClockUs, nullptr, nullptr);
+    settle_ = known;
+    return received;
 }
 
 quint8 QuickLines::probe(quint8 out, quint8 expected, int halfClockUs, double *lagSeconds)

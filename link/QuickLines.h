@@ -29,6 +29,9 @@ class QuickLines
 {
 public:
     enum class Reply { Ignored, Read };
+    // No port is that late: a bit not right by then never will be. It is the slow-down
+    // ladder's last rung.
+    static constexpr double kLongestLagS = 0.020;
 
     explicit QuickLines(Clock &clock) : clock_(clock) {}
 
@@ -39,6 +42,9 @@ public:
 
     // Shifts `out`, MSB first; returns the bits received when `reply` is Read, else 0xFF.
     quint8 shift(quint8 out, Reply reply, int halfClockUs);
+    // A read that waits, for every bit, as long as any port is late: right whatever the port's
+    // lateness and the chip's clock phase, for an answer not known beforehand.
+    quint8 readPatiently(quint8 out, int halfClockUs);
     // A read whose answer is known: each bit is asked again until CTS shows it. Sets `lag`
     // to how long after its falling edge the slowest bit that changed the line showed right
     // (0 when every bit was right at its first read), or to -1 when a bit did not show right

@@ -16,14 +16,35 @@ constexpr double kBitsWriteS = 2 * 0.050; // a lock or fuse write: up to two, ea
 constexpr int kRapidaVerifies = 15;
 constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
+// How late an adapter's CTS comes, in its line calls, until the port has been measured: the
+// falling edge's own call and two more, as on the adapters modelled here.
+constexpr double kUnmeasuredSettleCalls = 3;
+
+// A port that may be late and has not been measured: the chip has no signature to do it.
+bool unmeasured(const Link &link)
+{
+    return link.quick() && !link.streaming() && !link.quickLines().settleKnown() &&
+           link.ctsMayComeLate();
+}
 
 } // namespace
 
 RunEstimate::RunEstimate(const Link &link, const LineCosts &costs)
-    : link_(link), time_(costs, link.state().timing.halfClockUs, link.quickLines().settleSeconds())
+    : link_(link), time_(costs, link.state().timing.halfClockUs,
+                         unmeasured(link) ? kUnmeasuredSettleCalls * costs.lineCallS
+                                          : link.quickLines().settleSeconds())
 {
     if (link.streaming())
         time_.overStream();
+}
+
+// Where the port is not measured yet, the first answer is read patiently and asked again.
+void RunEstimate::firstAnswer()
+{
+    if (!unmeasured(link_))
+        return;
+    time_.add(8 * QuickLines::kLongestLagS);
+    time_.instruction(instructionsFor(link_.state().targetCode).read, 0, 0, true);
 }
 
 // An operation's time: programming mode entered and the chip's answer checked, what it does
@@ -70,6 +91,7 @@ double RunEstimate::erase()
 double RunEstimate::program(const vetorbyte &image, const PlacedBytes &placed)
 {
     return session([&] {
+        firstAnswer();
         const ProgrammingState &state = link_.state();
         if (state.mode == kDiferencial)
             diferencialPass(image, placed);
@@ -84,7 +106,10 @@ double RunEstimate::program(const vetorbyte &image, const PlacedBytes &placed)
 
 double RunEstimate::read(int bytes)
 {
-    return session([&] { readPass(bytes); });
+    return session([&] {
+        firstAnswer();
+        readPass(bytes);
+    });
 }
 
 double RunEstimate::bits(bool write)

@@ -33,6 +33,7 @@ private:
     void enter();
     void connect();
     void release();
+    void firstAnswer();
     // The passes.
     void readPass(int bytes);
     // One read instruction a byte, from `address` on.

@@ -621,6 +621,9 @@ constexpr Entry kStrings[] = {
     {S::ZirVerboseSettleUnknown,
      "CTS: o chip não tem resposta conhecida; o atraso da porta será medido na primeira "
      "leitura de volta que der certo"},
+    {S::ZirVerboseSettlePatient,
+     "CTS: o chip não tem resposta conhecida; cada bit lido espera %1 ms até o primeiro byte "
+     "com uns e zeros, que mede o atraso da porta (um chip em branco é lido todo assim)"},
     {S::ZirVerboseFt232r,
      "Porta %1: FT232R em bit-bang síncrono, %2 passos por segundo (SCK até %3 kHz); uma "
      "transferência de até %4 passos (uma escrita e uma leitura USB) custa %5 µs"},

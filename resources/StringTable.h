@@ -356,6 +356,7 @@ enum class S : int {
     ZirErasedIn,
     ZirVerboseSettle,
     ZirVerboseSettleUnknown,
+    ZirVerboseSettlePatient,
     ZirVerboseFt232r,
     ZirVerboseFt232rMiso,
     // What the bytes read say when no chip answers, and finding the chip without -p.

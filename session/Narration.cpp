@@ -72,8 +72,11 @@ QString settleText(const Link &link)
     if (link.streaming())
         return str(S::ZirVerboseFt232rMiso);
     const QuickLines &lines = link.quickLines();
-    return lines.settleKnown() ? str(S::ZirVerboseSettle).arg(microseconds(lines.settleSeconds()))
-                               : str(S::ZirVerboseSettleUnknown);
+    if (lines.settleKnown())
+        return str(S::ZirVerboseSettle).arg(microseconds(lines.settleSeconds()));
+    return link.ctsMayComeLate()
+               ? str(S::ZirVerboseSettlePatient).arg(QuickLines::kLongestLagS * 1000)
+               : str(S::ZirVerboseSettleUnknown);
 }
 
 void Narration::before(const Operation &operation, int bytes, const vetorbyte *image,

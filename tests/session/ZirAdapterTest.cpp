@@ -196,24 +196,31 @@ TEST(ZirOnAnAdapter, programsAChipOfEitherClockPhase)
     }
 }
 
-// A chip with no answer known before its first read-back (the AT89S8252 and AT89S53) is read
-// right behind a port whose CTS comes late, though nothing written has told how late yet.
+// A chip with no answer known before its first read-back (the AT89S8252 and AT89S53) is
+// programmed, compared and read right behind a port whose CTS comes late, whatever its
+// lateness and the chip's clock phase, though nothing written has told how late yet.
 TEST(ZirOnAnAdapter, aChipWithNoKnownAnswerIsReadRightBeforeCtsIsMeasured)
 {
+    const char *ports[] = {kUsbAdapter, "+line-call=1ms+cts-read=20us+cts-lag=2ms+reverse-phase",
+                           "+line-call=1ms+cts-read=20us+cts-lag=6ms",
+                           "+line-call=100us+cts-read=20us+cts-lag=2ms"};
     for (const char *part : {"s8252", "s53"}) {
-        SCOPED_TRACE(part);
-        AdapterZir z;
-        const QByteArray image = randomBytes(300, 19);
-        writeTestFile(z.file("in.bin"), image);
-        ASSERT_EQ(z.zir({"program", "-q", "-P", z.port(part, ""), "-p", part, z.file("in.bin")})
-                      .exitCode,
-                  0);
-        const QString late = z.port(part, kUsbAdapter);
-        const ZirRun compared = z.zir({"compare", "-q", "-P", late, "-p", part, z.file("in.bin")});
-        EXPECT_EQ(compared.exitCode, 0) << compared.err.toStdString();
-        const ZirRun read = z.zir({"read", "-q", "-P", late, "-p", part, z.file("out.bin")});
-        ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
-        EXPECT_EQ(readTestFile(z.file("out.bin")).left(image.size()), image);
+        for (const char *options : ports) {
+            SCOPED_TRACE(std::string(part) + options);
+            AdapterZir z;
+            const QByteArray image = randomBytes(300, 19);
+            writeTestFile(z.file("in.bin"), image);
+            const QString late = z.port(part, options);
+            const ZirRun programmed =
+                z.zir({"program", "-q", "-P", late, "-p", part, z.file("in.bin")});
+            EXPECT_EQ(programmed.exitCode, 0) << programmed.err.toStdString();
+            const ZirRun compared =
+                z.zir({"compare", "-q", "-P", late, "-p", part, z.file("in.bin")});
+            EXPECT_EQ(compared.exitCode, 0) << compared.err.toStdString();
+            const ZirRun read = z.zir({"read", "-q", "-P", late, "-p", part, z.file("out.bin")});
+            ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+            EXPECT_EQ(readTestFile(z.file("out.bin")).left(image.size()), image);
+        }
     }
 }
 
