@@ -140,8 +140,8 @@ quint8 Link::shiftInstruction(const Instruction &instruction, int address, quint
             continue;
         }
         double lag = -1;
-        exchange.received[i] =
-            quickLines_.probe(exchange.sent[i], *expected, state_.timing.halfClockUs, &lag);
+        exchange.received[i] = quickLines_.probe(exchange.sent[i], *expected,
+                                                 state_.timing.halfClockUs, ctsMayComeLate(), &lag);
         if (lag >= 0)
             quickLines_.settleAtLeast(lag);
     }

@@ -5,6 +5,7 @@
 #include "seams/SerialLines.h"
 
 #include <algorithm>
+#include <limits>
 
 void QuickLines::attach(SerialLines *lines)
 {
@@ -51,10 +52,11 @@ quint8 QuickLines::readPatiently(quint8 out, int halfClockUs)
     return received;
 }
 
-quint8 QuickLines::probe(quint8 out, quint8 expected, int halfClockUs, double *lagSeconds)
+quint8 QuickLines::probe(quint8 out, quint8 expected, int halfClockUs, bool mayBeLate,
+                         double *lagSeconds)
 {
     qint64 lag = 0;
-    const quint8 received = run(out, Reply::Read, halfClockUs, &expected, &lag);
+    const quint8 received = run(out, Reply::Read, halfClockUs, &expected, &lag, mayBeLate);
     // Only a change of level inside the answer shows how late it comes: 00 or FF shows none.
     const bool changes = expected != 0x00 && expected != 0xFF;
     *lagSeconds = lag < 0 || !changes ? -1.0 : double(lag) / double(clock_.frequency());
@@ -62,7 +64,7 @@ quint8 QuickLines::probe(quint8 out, quint8 expected, int halfClockUs, double *l
 }
 
 quint8 QuickLines::run(quint8 out, Reply reply, int halfClockUs, const quint8 *expected,
-                       qint64 *lag)
+                       qint64 *lag, bool mayBeLate)
 {
     if (!lines_)
         return 0xFF;
@@ -70,52 +72,64 @@ quint8 QuickLines::run(quint8 out, Reply reply, int halfClockUs, const quint8 *e
     const qint64 half = countsOf(halfClockUs * 1e-6);
     const qint64 longest = countsOf(kLongestLagS);
     quint8 received = 0;
+    // For a probe, each bit from the start of the falling edge before it: the latest a bit that
+    // changed was seen right, and the quickest the rising edge came back. A bit whose calls were
+    // held up comes back late and so looks less late than the port is; the quickest return
+    // takes that out.
+    qint64 slowestSeen = -1;
+    qint64 quickestRise = std::numeric_limits<qint64>::max();
     for (int bit = 7; bit >= 0; --bit) {
         const bool one = ((out >> bit) & 1) != 0;
         if (!mosiKnown_ || one != mosi_) {
-            if (read) {
-                const qint64 before = clock_.counter();
-                lines_->setDtr(!one); // inverted: asserted DTR puts a 0 on MOSI
-                base_ += clock_.counter() - before;
-            } else {
-                lines_->setDtr(!one);
-            }
+            lines_->setDtr(!one); // inverted: asserted DTR puts a 0 on MOSI
             mosi_ = one;
             mosiKnown_ = true;
         }
+        const qint64 fell = edge_;
         const qint64 rise = waitUntil(edge_ + half);
         lines_->setRts(false); // SCK high
         edge_ = rise;
         if (!read) {
             edge_ = waitUntil(rise + half);
             lines_->setRts(true); // SCK low
-            base_ = edge_;
             continue;
         }
-        qint64 now = waitUntil(expected ? rise + half : std::max(rise + half, base_ + settle_));
+        // Counted from the rising edge's return: a call held up on its way out (a busy machine,
+        // another port's thread) then only makes the read later, never too early.
+        const qint64 wait = expected ? (mayBeLate && bit == 7 ? longest : 0) : settle_;
+        const qint64 risen = expected || wait > 0 ? clock_.counter() : rise;
+        waitUntil(std::max(rise + half, risen + wait));
         bool level = lines_->cts();
         if (expected && *lag >= 0) {
+            qint64 seen = clock_.counter();
             const bool want = ((*expected >> bit) & 1) != 0;
             const bool changed = bit < 7 && want != (((*expected >> (bit + 1)) & 1) != 0);
             bool first = true;
-            // Asserted CTS reads as 0.
+            // Asserted CTS reads as 0. Only a read asked after the longest wait is final: one
+            // asked before it and held up on its way back may still show a bit from before.
             while (level == want) {
-                now = clock_.counter();
-                if (now - base_ > longest) {
+                first = false;
+                const qint64 asked = clock_.counter();
+                level = lines_->cts();
+                seen = clock_.counter();
+                if (level == want && asked - risen > longest) {
                     *lag = -1;
                     break;
                 }
-                first = false;
-                level = lines_->cts();
             }
-            if (*lag >= 0 && changed && !first)
-                *lag = std::max(*lag, now - base_);
+            // Where the port may be late, a bit right at its first read counts too: that read
+            // may have come late itself (the thread held up), and the port is only known to be
+            // no later than when the bit was seen.
+            quickestRise = std::min(quickestRise, risen - fell);
+            if (*lag >= 0 && changed && (!first || mayBeLate))
+                slowestSeen = std::max(slowestSeen, seen - fell);
         }
         received = quint8(received << 1 | (level ? 0 : 1));
         edge_ = clock_.counter();
         lines_->setRts(true); // SCK low
-        base_ = edge_;
     }
+    if (expected && *lag >= 0 && slowestSeen >= 0)
+        *lag = std::max<qint64>(0, slowestSeen - quickestRise);
     return read ? received : 0xFF;
 }
 
@@ -129,11 +143,11 @@ double QuickTime::byte(quint8 out, bool read)
         mosi_ = one;
         mosiKnown_ = true;
         // From the start of the falling edge to the start of the rising one, then to the next
-        // falling edge; the settle counts from the falling edge, after the MOSI call.
+        // falling edge; the settle counts from the rising edge's return.
         const double low = std::max(halfS_, line + mosiCall);
         double high = std::max(halfS_, line);
         if (read)
-            high = std::max(high, settleS_ - (low - mosiCall)) + costs_.ctsReadS;
+            high = std::max(high, line + settleS_) + costs_.ctsReadS;
         total += low + high;
     }
     return total;

@@ -22,9 +22,9 @@ struct LineCosts
 // edge. Each half-clock is counted from the start of the edge call before it, so that a slow
 // driver call is part of the phase instead of being added to it.
 //
-// A read that matters waits until the port reports CTS truthfully: `settle` after the falling
-// edge that shifted the bit out (plus the MOSI call, when one came in between: a chip that
-// shifts on the rising edge does so only after it). Nothing else waits for it.
+// A read that matters waits until the port reports CTS truthfully: `settle` after the call that
+// made the rising edge returned. A chip shifts the bit out on the falling edge before it or on
+// that rising edge itself, so both clock phases are covered. Nothing else waits for it.
 class QuickLines
 {
 public:
@@ -45,11 +45,16 @@ public:
     // A read that waits, for every bit, as long as any port is late: right whatever the port's
     // lateness and the chip's clock phase, for an answer not known beforehand.
     quint8 readPatiently(quint8 out, int halfClockUs);
-    // A read whose answer is known: each bit is asked again until CTS shows it. Sets `lag`
-    // to how long after its falling edge the slowest bit that changed the line showed right
-    // (0 when every bit was right at its first read), or to -1 when a bit did not show right
-    // within the longest wait there is (a wrong answer, or no chip).
-    quint8 probe(quint8 out, quint8 expected, int halfClockUs, double *lagSeconds);
+    // A read whose answer is known: each bit is asked again until CTS shows it. Sets `lag` to
+    // how long after its rising edge's call returned the slowest bit that changed the line
+    // showed right (0 when every bit was right at its first read), or to -1 when a bit did not
+    // show right within the longest wait there is (a wrong answer, or no chip).
+    //
+    // A port that may be late (`mayBeLate`) may be later than several bits: its CTS then
+    // replays older bits, one of which may look like the one asked. The first bit then waits
+    // as long as any port is late, so that CTS shows it, and each bit after it can only show
+    // its own level or the one before.
+    quint8 probe(quint8 out, quint8 expected, int halfClockUs, bool mayBeLate, double *lagSeconds);
 
     bool settleKnown() const { return settle_ >= 0; }
     double settleSeconds() const;
@@ -63,14 +68,14 @@ public:
     qint64 countsOf(double seconds) const;
 
 private:
-    quint8 run(quint8 out, Reply reply, int halfClockUs, const quint8 *expected, qint64 *lag);
+    quint8 run(quint8 out, Reply reply, int halfClockUs, const quint8 *expected, qint64 *lag,
+               bool mayBeLate = false);
 
     Clock &clock_;
     SerialLines *lines_ = nullptr;
     bool mosiKnown_ = false;
     bool mosi_ = true; // the level MOSI was last given
     qint64 edge_ = 0;  // the counter at the start of the last SCK edge call
-    qint64 base_ = 0;  // from where the next bit's settle counts
     qint64 settle_ = -1;
 };
 

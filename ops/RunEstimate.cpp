@@ -16,9 +16,10 @@ constexpr double kBitsWriteS = 2 * 0.050; // a lock or fuse write: up to two, ea
 constexpr int kRapidaVerifies = 15;
 constexpr quint8 kDiferencial = 1;
 constexpr quint8 kRapida = 2;
-// How late an adapter's CTS comes, in its line calls, until the port has been measured: the
-// falling edge's own call and two more, as on the adapters modelled here.
-constexpr double kUnmeasuredSettleCalls = 3;
+// How late an adapter's CTS comes after the rising edge's call, in line calls, until the port
+// has been measured: a lag of two round trips, the rising edge's own call one of them, as on the
+// adapters modelled here.
+constexpr double kUnmeasuredSettleCalls = 1;
 
 // A port that may be late and has not been measured: the chip has no signature to do it.
 bool unmeasured(const Link &link)

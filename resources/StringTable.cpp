@@ -617,7 +617,8 @@ constexpr Entry kStrings[] = {
     {S::SimOptionTakesNoValue, "a opção \"%1\" não leva valor"},
     {S::SimOptionBadValue, "valor inválido em \"%1\""},
     {S::ZirErasedIn, "chip: apagado em %1 s"},
-    {S::ZirVerboseSettle, "CTS: a porta mostra cada bit %1 µs depois da borda de descida do SCK"},
+    {S::ZirVerboseSettle,
+     "CTS: a porta mostra cada bit %1 µs depois que volta a chamada que sobe o SCK"},
     {S::ZirVerboseSettleUnknown,
      "CTS: o chip não tem resposta conhecida; o atraso da porta será medido na primeira "
      "leitura de volta que der certo"},

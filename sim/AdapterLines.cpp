@@ -45,18 +45,26 @@ void AdapterLines::forget(qint64 seenNs)
         history_.pop_front();
 }
 
+template <typename Set> void AdapterLines::lineCall(Set set)
+{
+    ++lineCalls_;
+    if (lineCalls_ % kHeldBefore == 0)
+        pass(model_.heldUpNs);
+    pass(model_.lineCallNs);
+    set();
+    noteCts();
+    if (lineCalls_ % kHeldAfter == 0)
+        pass(model_.heldUpNs);
+}
+
 void AdapterLines::setDtr(bool asserted)
 {
-    pass(model_.lineCallNs);
-    lines_->setDtr(asserted);
-    noteCts();
+    lineCall([&] { lines_->setDtr(asserted); });
 }
 
 void AdapterLines::setRts(bool asserted)
 {
-    pass(model_.lineCallNs);
-    lines_->setRts(asserted);
-    noteCts();
+    lineCall([&] { lines_->setRts(asserted); });
 }
 
 bool AdapterLines::cts()

@@ -20,7 +20,13 @@ public:
         qint64 lineCallNs = 0; // each setDtr or setRts
         qint64 ctsReadNs = 0;  // each cts
         qint64 ctsLagNs = 0;   // CTS shows the line as it was this long before the read
+        // A busy machine sets the program aside now and then: one line call in every
+        // kHeldBefore is held up this long before it reaches the adapter, one in every
+        // kHeldAfter this long after the line changed.
+        qint64 heldUpNs = 0;
     };
+    static constexpr int kHeldBefore = 5;
+    static constexpr int kHeldAfter = 7;
 
     AdapterLines(std::unique_ptr<SerialLines> lines, Clock &clock, const Model &model);
 
@@ -38,11 +44,14 @@ private:
     qint64 nowNs();
     // What the far side drives may change with any line call; the adapter notes it.
     void noteCts();
+    // One line call: held up or not, as the machine's turn comes.
+    template <typename Set> void lineCall(Set set);
     void forget(qint64 seenNs);
 
     std::unique_ptr<SerialLines> lines_;
     Clock &clock_;
     Model model_;
+    long lineCalls_ = 0;
     struct Level
     {
         qint64 sinceNs;

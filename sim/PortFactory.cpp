@@ -48,7 +48,8 @@ std::unique_ptr<SerialLines> behindAdapter(std::unique_ptr<SerialLines> lines,
     model.lineCallNs = options.value("line-call");
     model.ctsReadNs = options.value("cts-read");
     model.ctsLagNs = options.value("cts-lag");
-    if (model.lineCallNs == 0 && model.ctsReadNs == 0 && model.ctsLagNs == 0)
+    model.heldUpNs = options.value("held-up");
+    if (model.lineCallNs == 0 && model.ctsReadNs == 0 && model.ctsLagNs == 0 && model.heldUpNs == 0)
         return lines;
     return std::make_unique<AdapterLines>(std::move(lines), clock, model);
 }

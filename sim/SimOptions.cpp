@@ -19,6 +19,9 @@ constexpr SimOptions::Row kRows[] = {
     {"cts-read", Kind::Duration},
     // CTS tells the line as it was this long before (a status the adapter reported earlier).
     {"cts-lag", Kind::Duration},
+    // A busy machine: now and then a line call is held up this long on its way to the adapter,
+    // or on its way back.
+    {"held-up", Kind::Duration},
     // The chip samples MOSI on the falling SCK edge and changes MISO after the rising one.
     {"reverse-phase", Kind::Flag},
     // The chip's flash byte write cycle.

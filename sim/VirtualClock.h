@@ -2,6 +2,8 @@
 
 #include "seams/Clock.h"
 
+#include <atomic>
+
 // Virtual time for tests: it only moves when someone looks at it or sleeps. Every counter
 // read costs one step (1 us by default), so a busy-wait of n us takes about n reads and no
 // real time, and a simulated chip sees every line change a little later than the one before,
@@ -28,6 +30,8 @@ public:
 
 private:
     qint64 step_;
-    qint64 now_ = 0;
-    qint64 sleptMs_ = 0;
+    // The ports of a production run share one clock from their own threads: time only goes
+    // forward, as every one of them sees it.
+    std::atomic<qint64> now_{0};
+    std::atomic<qint64> sleptMs_{0};
 };

@@ -1,5 +1,6 @@
 #include "link/Link.h"
 #include "link/ProgrammingState.h"
+#include "sim/VirtualClock.h"
 #include "tests/support/DeviceBench.h"
 
 #include <algorithm>
@@ -130,4 +131,73 @@ TEST(QuickLines, writesMosiOnTheFirstBitAfterEntryReleaseOrANewPort)
         EXPECT_EQ(calls[first].op, Op::Dtr);
         EXPECT_FALSE(calls[first].level);
     }
+}
+
+namespace {
+
+// A chip answering `answer` in mode 0 behind an adapter whose CTS is `lag` late: every line
+// call takes `call`, the line changing as it ends, and the rising edges whose number (from 0)
+// is in `heldRises` come back `held` later, as a thread the system set aside.
+class HeldUpLines : public SerialLines
+{
+public:
+    HeldUpLines(VirtualClock &clock, quint8 answer, qint64 lagNs, qint64 callNs, qint64 heldNs,
+                std::vector<int> heldRises)
+        : clock_(clock), answer_(answer), lag_(lagNs), call_(callNs), held_(heldNs),
+          heldRises_(std::move(heldRises))
+    {
+        // The first bit is out before the first edge.
+        misoAt_.push_back({clock_.nowNs(), (answer_ & 0x80) != 0});
+    }
+    void setDtr(bool) override { clock_.advanceNs(call_); }
+    void setRts(bool asserted) override
+    {
+        clock_.advanceNs(call_);
+        if (asserted) { // SCK low: the next bit goes out
+            if (bit_ < 8)
+                misoAt_.push_back({clock_.nowNs(), ((answer_ >> (7 - bit_)) & 1) != 0});
+            ++bit_;
+            return;
+        }
+        if (std::find(heldRises_.begin(), heldRises_.end(), rises_++) != heldRises_.end())
+            clock_.advanceNs(held_);
+    }
+    bool cts() override
+    {
+        clock_.advanceNs(1000);
+        const qint64 shown = clock_.nowNs() - lag_;
+        bool miso = true;
+        for (const auto &change : misoAt_)
+            if (change.first <= shown)
+                miso = change.second;
+        return !miso; // asserted CTS reads as 0
+    }
+
+private:
+    VirtualClock &clock_;
+    quint8 answer_;
+    qint64 lag_, call_, held_;
+    std::vector<int> heldRises_;
+    std::vector<std::pair<qint64, bool>> misoAt_;
+    int bit_ = 1;
+    int rises_ = 0;
+};
+
+} // namespace
+
+// A probe whose rising edges of the bits that change all came back late (the thread set
+// aside after the line had changed) still finds how late the port is: each bit counts from
+// its falling edge, less the quickest any rising edge came back.
+TEST(QuickLines, aProbeHeldUpAfterItsEdgesStillMeasuresTheWholeLag)
+{
+    constexpr qint64 ms = 1000000;
+    VirtualClock clock;
+    // 0x55: every bit after the first changes the line; rising edges 1 to 7 are held up.
+    HeldUpLines lines(clock, 0x55, 2 * ms, 1 * ms, 3 * ms, {1, 2, 3, 4, 5, 6, 7});
+    QuickLines quick(clock);
+    quick.attach(&lines);
+    double lag = -1;
+    EXPECT_EQ(quick.probe(0x00, 0x55, 5, true, &lag), 0x55);
+    // The lag less the rising edge's own call: what a read after an unheld edge must wait.
+    EXPECT_GE(lag, 0.001);
 }

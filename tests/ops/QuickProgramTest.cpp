@@ -190,7 +190,8 @@ TEST(QuickProgram, aReadBackThatFailsHasTheLagMeasuredAgain)
         EXPECT_EQ(run.chip->flash().left(300), image);
         EXPECT_EQ(run.logged(ChipOp::WriteFlash), 0);
         EXPECT_EQ(run.state.timing.halfClockUs, 5);
-        EXPECT_GE(run.link.quickLines().settleSeconds(), 0.003);
+        // The lag (2 ms) less the rising edge's own call (1 ms).
+        EXPECT_GE(run.link.quickLines().settleSeconds(), 0.001);
     }
 }
 
@@ -209,7 +210,7 @@ TEST(QuickProgram, aChipWithoutASignatureLearnsTheLagFromItsFirstGoodReadBack)
         EXPECT_EQ(run.program(image).end, OpEnd::Succeeded);
         EXPECT_EQ(run.chip->flash().left(image.size()), image);
         EXPECT_EQ(run.state.timing.halfClockUs, 5);
-        EXPECT_GE(run.link.quickLines().settleSeconds(), 0.003);
+        EXPECT_GE(run.link.quickLines().settleSeconds(), 0.001);
         // The ladder's first rung reads it right: no byte written twice.
         EXPECT_EQ(run.logged(ChipOp::WriteFlash), image.size());
     }

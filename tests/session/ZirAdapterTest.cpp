@@ -158,7 +158,8 @@ TEST(ZirOnAnAdapter, testVerboseSaysTheCallCostsAndHowLateCtsShows)
         "^Porta sim:s52\\S* \\(driver -\\): uma chamada que muda uma linha custa ([0-9,]+) µs, "
         "uma leitura de CTS ([0-9,]+) µs$"));
     const QRegularExpression settle(
-        QStringLiteral("^CTS: a porta mostra cada bit ([0-9,]+) µs depois da borda de descida"));
+        QStringLiteral("^CTS: a porta mostra cada bit ([0-9,]+) µs depois que volta a chamada que "
+                       "sobe o SCK$"));
     const QStringList said = run.err.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(said.size(), 2) << run.err.toStdString();
     const QRegularExpressionMatch cost = costs.match(said[0]);
@@ -167,9 +168,9 @@ TEST(ZirOnAnAdapter, testVerboseSaysTheCallCostsAndHowLateCtsShows)
     EXPECT_NEAR(seconds(cost.captured(2)), 20, 1);
     const QRegularExpressionMatch late = settle.match(said[1]);
     ASSERT_TRUE(late.hasMatch()) << said[1].toStdString();
-    // The falling edge's own call (1 ms), then the lag (2 ms), and a little to spare.
-    EXPECT_GE(seconds(late.captured(1)), 3000);
-    EXPECT_LE(seconds(late.captured(1)), 3300);
+    // The lag (2 ms) less the rising edge's own call (1 ms), and a little to spare.
+    EXPECT_GE(seconds(late.captured(1)), 1000);
+    EXPECT_LE(seconds(late.captured(1)), 1100);
 }
 
 // Both clock phases, behind the adapter and on a plain port: zir programs and the chip then
@@ -192,6 +193,43 @@ TEST(ZirOnAnAdapter, programsAChipOfEitherClockPhase)
                 const ZirRun run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
                 EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
             }
+        }
+    }
+}
+
+// A port later than many bits (short calls, a long lag), and a busy machine that holds calls
+// up before or after they change a line: zir finds the chip, programs it and compares it
+// identical, in either clock phase.
+TEST(ZirOnAnAdapter, readsRightOnAPortLateByManyBitsOrABusyMachine)
+{
+    const QString held = QString(kUsbAdapter) + "+held-up=3ms";
+    const struct
+    {
+        const char *chip;
+        const char *part;
+        QString options;
+    } cases[] = {
+        {"s52", "s52", "+line-call=100us+cts-read=20us+cts-lag=2ms"},
+        {"atmega8", "m8", "+line-call=100us+cts-read=20us+cts-lag=2ms+reverse-phase"},
+        {"s52", "s52", held},
+        {"atmega8", "m8", held + "+reverse-phase"},
+        {"s8252", "s8252", held},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.chip + c.options.toStdString());
+        AdapterZir z;
+        writeTestFile(z.file("in.bin"), randomBytes(300, 23));
+        const QString port = z.port(c.chip, qPrintable(c.options));
+        // The AT89S8252 has no answer to be found by: it is named.
+        const bool named = QLatin1String(c.part) == QLatin1String("s8252");
+        QStringList test{"test", "-P", port};
+        if (named)
+            test << "-p" << c.part;
+        const ZirRun found = z.zir(test);
+        EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
+        for (const char *verb : {"program", "compare"}) {
+            const ZirRun run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
+            EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
         }
     }
 }
@@ -242,7 +280,7 @@ TEST(ZirOnAnAdapter, aLockedChipTellsHowLateCtsComesByItsEcho)
             ASSERT_EQ(erased.exitCode, 0) << erased.err.toStdString();
             const QRegularExpressionMatch measured = late.match(erased.err);
             ASSERT_TRUE(measured.hasMatch()) << erased.err.toStdString();
-            EXPECT_GE(seconds(measured.captured(1)), 3000) << erased.err.toStdString();
+            EXPECT_GE(seconds(measured.captured(1)), 1000) << erased.err.toStdString();
         }
     }
 }

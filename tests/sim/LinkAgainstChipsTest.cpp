@@ -211,9 +211,9 @@ TEST(LinkAgainstChips, measuresALateCtsAtConnectAndReadsRightAtTheFastestRung)
         ASSERT_TRUE(host.link.ConnectTarget());
         const QuickLines &lines = host.link.quickLines();
         ASSERT_TRUE(lines.settleKnown());
-        // From the start of the falling edge: its own call (and the rising one's, in the
-        // reverse phase), then the lag.
-        const double truthful = reverse ? 0.004 : 0.003;
+        // From the rising edge's return: the lag, less that call in mode 0, where the bit came
+        // out on the falling edge before it.
+        const double truthful = reverse ? 0.002 : 0.001;
         EXPECT_GE(lines.settleSeconds(), truthful);
         EXPECT_LE(lines.settleSeconds(), truthful * 1.1);
         for (int address = 0; address < 32; ++address)

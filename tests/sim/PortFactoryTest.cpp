@@ -143,12 +143,13 @@ TEST(SimPortName, takesChipOptionsAfterPlusSignsAndRefusesWhatItDoesNotKnow)
             openFailure(name, clock),
             str(S::SimOptionRefused)
                 .arg(name, str(c.reason).arg(QLatin1String(c.subject)),
-                     QStringLiteral("slow-output=<duração>, line-call=<duração>, "
-                                    "cts-read=<duração>, cts-lag=<duração>, reverse-phase, "
-                                    "byte-write=<duração>, miso-low, miso-high, bridged, "
-                                    "no-clock, extra-edge, loose-contact=<duração>, "
-                                    "stray-write=<número>, stale-page-buffer=<número>, ft232r, "
-                                    "usb-call=<duração>, usb-fail=<número>")))
+                     QStringLiteral(
+                         "slow-output=<duração>, line-call=<duração>, "
+                         "cts-read=<duração>, cts-lag=<duração>, held-up=<duração>, reverse-phase, "
+                         "byte-write=<duração>, miso-low, miso-high, bridged, "
+                         "no-clock, extra-edge, loose-contact=<duração>, "
+                         "stray-write=<número>, stale-page-buffer=<número>, ft232r, "
+                         "usb-call=<duração>, usb-fail=<número>")))
             << c.name;
     }
 
