@@ -94,6 +94,7 @@ public:
     void overStream();
 
     void forgetMosi();
+    void setSettle(double seconds) { settleS_ = seconds; }
     void instruction(const Instruction &instruction, int address, quint8 value, bool replyUsed);
     // `count` read instructions from `address` on, asked for `batch` at a time.
     void reads(const Instruction &read, int address, int count, int batch);

@@ -39,12 +39,23 @@ RunEstimate::RunEstimate(const Link &link, const LineCosts &costs)
         time_.overStream();
 }
 
-// Where the port is not measured yet, the first answer is read patiently and asked again.
-void RunEstimate::firstAnswer()
+void RunEstimate::firstAnswers(const vetorbyte *content)
 {
     if (!unmeasured(link_))
         return;
-    time_.add(8 * QuickLines::kLongestLagS);
+    int patient = 1;
+    if (content) {
+        const auto changing = std::find_if(content->begin(), content->end(), [](quint8 byte) {
+            return byte != 0x00 && byte != 0xFF;
+        });
+        // Nothing to measure by: every answer of the operation is read patiently.
+        if (changing == content->end()) {
+            time_.setSettle(QuickLines::kLongestLagS);
+            return;
+        }
+        patient = int(changing - content->begin()) + 1;
+    }
+    time_.add(patient * 8 * QuickLines::kLongestLagS);
     time_.instruction(instructionsFor(link_.state().targetCode).read, 0, 0, true);
 }
 
@@ -92,7 +103,7 @@ double RunEstimate::erase()
 double RunEstimate::program(const vetorbyte &image, const PlacedBytes &placed)
 {
     return session([&] {
-        firstAnswer();
+        firstAnswers(&image);
         const ProgrammingState &state = link_.state();
         if (state.mode == kDiferencial)
             diferencialPass(image, placed);
@@ -105,10 +116,10 @@ double RunEstimate::program(const vetorbyte &image, const PlacedBytes &placed)
     });
 }
 
-double RunEstimate::read(int bytes)
+double RunEstimate::read(int bytes, const vetorbyte *content)
 {
     return session([&] {
-        firstAnswer();
+        firstAnswers(content);
         readPass(bytes);
     });
 }

@@ -24,8 +24,9 @@ public:
     // reads every byte back after the last write, counted once where the mode's own verify
     // pass is that pass.
     double program(const vetorbyte &image, const PlacedBytes &placed = {});
-    // "Ler" of so many bytes, or "Comparar" of a file that long.
-    double read(int bytes);
+    // "Ler" of so many bytes, or "Comparar" of a file that long (`content`, when given: what
+    // the chip is expected to hold).
+    double read(int bytes, const vetorbyte *content = nullptr);
     // The lock and fuse operations: an entry, a few instructions and their write waits.
     double bits(bool write);
 
@@ -33,7 +34,9 @@ private:
     void enter();
     void connect();
     void release();
-    void firstAnswer();
+    // Until the port is measured, the answers read patiently: up to the first with a change of
+    // level in it (the first of `content`, or of an unknown memory), which is asked again.
+    void firstAnswers(const vetorbyte *content);
     // The passes.
     void readPass(int bytes);
     // One read instruction a byte, from `address` on.

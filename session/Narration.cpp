@@ -121,6 +121,6 @@ double Narration::estimateSeconds(const Operation &operation, int bytes, const v
     if (operation.isByteMemory())
         return estimate.bits(operation.isWrite());
     if (!operation.isWrite())
-        return estimate.read(bytes);
+        return estimate.read(bytes, image);
     return estimate.program(image ? *image : vetorbyte(size_t(bytes), 0xFF), placed);
 }

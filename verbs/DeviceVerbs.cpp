@@ -283,7 +283,8 @@ int compareVerb(const VerbCall &call)
                 return session.finish({});
             if (const int code = session.checkChip(ChipCheck::Signature))
                 return code;
-            session.narrate(verbOperation(invocation, Operation::Kind::Verify), int(image.size()));
+            const Operation verify = verbOperation(invocation, Operation::Kind::Verify);
+            session.narrate(verify, int(image.size()), &image);
             const OpResult result = CompareWithImage(session.link(), session.window(), image);
             const int code = session.finish(result);
             if (code == Success) {

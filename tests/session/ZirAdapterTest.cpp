@@ -88,6 +88,7 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         const char *options;
         int bytes;
         bool erases = true; // program erases first, so it foresees two operations
+        bool blank = false; // a file of FF: nothing in it shows how late the port is
     } cases[] = {
         {"s52", "s52", "", 2000},
         {"s52", "s52", kUsbAdapter, 300},
@@ -100,11 +101,13 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         {"s8252", "s8252", "", 2000, false},
         {"s8252", "s8252", kUsbAdapter, 300, false},
         {"s53", "s53", kUsbAdapter, 300, false},
+        {"s8252", "s8252", kUsbAdapter, 100, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.chip) + c.options);
         AdapterZir z;
-        writeTestFile(z.file("in.bin"), randomBytes(c.bytes, 7));
+        writeTestFile(z.file("in.bin"),
+                      c.blank ? QByteArray(c.bytes, char(0xFF)) : randomBytes(c.bytes, 7));
         const QString port = z.port(c.chip, c.options);
         for (const char *verb : {"program", "compare"}) {
             SCOPED_TRACE(verb);
