@@ -117,10 +117,10 @@ quint8 QuickLines::run(quint8 out, Reply reply, int halfClockUs, const quint8 *e
                     break;
                 }
             }
+            quickestRise = std::min(quickestRise, risen - fell);
             // Where the port may be late, a bit right at its first read counts too: that read
             // may have come late itself (the thread held up), and the port is only known to be
             // no later than when the bit was seen.
-            quickestRise = std::min(quickestRise, risen - fell);
             if (*lag >= 0 && changed && (!first || mayBeLate))
                 slowestSeen = std::max(slowestSeen, seen - fell);
         }

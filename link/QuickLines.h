@@ -46,9 +46,10 @@ public:
     // lateness and the chip's clock phase, for an answer not known beforehand.
     quint8 readPatiently(quint8 out, int halfClockUs);
     // A read whose answer is known: each bit is asked again until CTS shows it. Sets `lag` to
-    // how long after its rising edge's call returned the slowest bit that changed the line
-    // showed right (0 when every bit was right at its first read), or to -1 when a bit did not
-    // show right within the longest wait there is (a wrong answer, or no chip).
+    // how long after a rising edge's call returns CTS can be trusted, from the slowest bit that
+    // changed the line (on a port that cannot be late, 0 when every bit was right at its first
+    // read), or to -1 when a bit did not show right within the longest wait there is (a wrong
+    // answer, or no chip).
     //
     // A port that may be late (`mayBeLate`) may be later than several bits: its CTS then
     // replays older bits, one of which may look like the one asked. The first bit then waits
