@@ -78,10 +78,7 @@ quint8 Link::transfer(quint8 byte, bool read, bool counts)
 {
     if (!quick_)
         return SpiTransfer(byte);
-    // A chip with no answer known before its first read-back (no signature) leaves the port's
-    // lateness unknown till then.
-    if (read && !quickLines_.settleKnown() &&
-        instructionsFor(state_.targetCode).signature.length == 0) {
+    if (read && lateUnknown()) {
         // Behind a USB adapter no number of line calls is sure to be enough: an answer that
         // counts waits as long as any port is late.
         if (counts && ctsMayComeLate()) {
@@ -95,6 +92,12 @@ quint8 Link::transfer(quint8 byte, bool read, bool counts)
     }
     return quickLines_.shift(byte, read ? QuickLines::Reply::Read : QuickLines::Reply::Ignored,
                              state_.timing.halfClockUs);
+}
+
+bool Link::lateUnknown() const
+{
+    return !quickLines_.settleKnown() && quick_ && !streaming() &&
+           instructionsFor(state_.targetCode).signature.length == 0;
 }
 
 quint8 Link::sendInstruction(const Instruction &instruction, int address, quint8 value,
@@ -343,9 +346,8 @@ quint8 Link::ReadTargetByte(int address)
 {
     patientAnswer_ = false;
     const quint8 value = sendInstruction(instructionsFor(state_.targetCode).read, address);
-    // Now that the answer is known, asking it again quickly tells how late the port is; 00 or
-    // FF has no change of level to show it.
-    if (patientAnswer_ && value != 0x00 && value != 0xFF)
+    // Now that the answer is known, asking it again quickly tells how late the port is.
+    if (patientAnswer_ && QuickLines::showsLateness(value))
         learnCts(address, value);
     return value;
 }

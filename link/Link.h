@@ -87,6 +87,10 @@ public:
     // Whether the port's line calls take a USB round trip, whose CTS may come from a status
     // reported some time ago; a UART's take microseconds and read CTS fresh.
     bool ctsMayComeLate() const { return lineCallS_ >= kUartLineCallS; }
+    // A chip without a signature on zir's serial path, before anything has measured the port:
+    // nothing tells how late CTS comes. Behind a USB adapter its answers are read patiently.
+    bool lateUnknown() const;
+    bool readsPatiently() const { return lateUnknown() && ctsMayComeLate(); }
     // On the quick path, CTS is measured at connect from the signature's answer. After a
     // read-back that failed, it is measured again; a chip without a signature waits for its
     // next byte that reads back right (learnCts), and meanwhile its answers are read patiently

@@ -57,9 +57,8 @@ quint8 QuickLines::probe(quint8 out, quint8 expected, int halfClockUs, bool mayB
 {
     qint64 lag = 0;
     const quint8 received = run(out, Reply::Read, halfClockUs, &expected, &lag, mayBeLate);
-    // Only a change of level inside the answer shows how late it comes: 00 or FF shows none.
-    const bool changes = expected != 0x00 && expected != 0xFF;
-    *lagSeconds = lag < 0 || !changes ? -1.0 : double(lag) / double(clock_.frequency());
+    *lagSeconds =
+        lag < 0 || !showsLateness(expected) ? -1.0 : double(lag) / double(clock_.frequency());
     return received;
 }
 

@@ -32,6 +32,8 @@ public:
     // No port is that late: a bit not right by then never will be. It is the slow-down
     // ladder's last rung.
     static constexpr double kLongestLagS = 0.020;
+    // Only an answer with a change of level in it shows how late it comes: 00 or FF shows none.
+    static bool showsLateness(quint8 answer) { return answer != 0x00 && answer != 0xFF; }
 
     explicit QuickLines(Clock &clock) : clock_(clock) {}
 

@@ -21,19 +21,12 @@ constexpr quint8 kRapida = 2;
 // adapters modelled here.
 constexpr double kUnmeasuredSettleCalls = 1;
 
-// A port that may be late and has not been measured: the chip has no signature to do it.
-bool unmeasured(const Link &link)
-{
-    return link.quick() && !link.streaming() && !link.quickLines().settleKnown() &&
-           link.ctsMayComeLate();
-}
-
 } // namespace
 
 RunEstimate::RunEstimate(const Link &link, const LineCosts &costs)
     : link_(link), time_(costs, link.state().timing.halfClockUs,
-                         unmeasured(link) ? kUnmeasuredSettleCalls * costs.lineCallS
-                                          : link.quickLines().settleSeconds())
+                         link.readsPatiently() ? kUnmeasuredSettleCalls * costs.lineCallS
+                                               : link.quickLines().settleSeconds())
 {
     if (link.streaming())
         time_.overStream();
@@ -41,13 +34,12 @@ RunEstimate::RunEstimate(const Link &link, const LineCosts &costs)
 
 void RunEstimate::firstAnswers(const vetorbyte *content)
 {
-    if (!unmeasured(link_))
+    if (!link_.readsPatiently())
         return;
     int patient = 1;
     if (content) {
-        const auto changing = std::find_if(content->begin(), content->end(), [](quint8 byte) {
-            return byte != 0x00 && byte != 0xFF;
-        });
+        const auto changing =
+            std::find_if(content->begin(), content->end(), QuickLines::showsLateness);
         // Nothing to measure by: every answer of the operation is read patiently.
         if (changing == content->end()) {
             time_.setSettle(QuickLines::kLongestLagS);

@@ -74,7 +74,7 @@ QString settleText(const Link &link)
     const QuickLines &lines = link.quickLines();
     if (lines.settleKnown())
         return str(S::ZirVerboseSettle).arg(microseconds(lines.settleSeconds()));
-    return link.ctsMayComeLate()
+    return link.readsPatiently()
                ? str(S::ZirVerboseSettlePatient).arg(QuickLines::kLongestLagS * 1000)
                : str(S::ZirVerboseSettleUnknown);
 }
