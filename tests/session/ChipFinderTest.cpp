@@ -16,15 +16,7 @@ struct NamedPorts
         environment.clock = &clock;
         environment.opener = [this](const QString &name) { return openPort(name, clock); };
     }
-    ZirResult zir(const QStringList &arguments)
-    {
-        ZirResult run{-1, {}, {}};
-        QTextStream out(&run.out), err(&run.err);
-        run.exitCode = runZir(arguments, out, err, environment);
-        out.flush();
-        err.flush();
-        return run;
-    }
+    ZirResult zir(const QStringList &arguments) { return runZirCaught(arguments, environment); }
     VirtualClock clock;
     ZirEnvironment environment;
 };

@@ -13,26 +13,11 @@
 // them, options and all.
 namespace {
 
-struct ZirRun
-{
-    int exitCode;
-    QString out;
-    QString err;
-};
-
 struct AdapterZir
 {
     AdapterZir() { environment.clock = &clock; }
 
-    ZirRun zir(const QStringList &arguments)
-    {
-        ZirRun run{-1, {}, {}};
-        QTextStream out(&run.out), err(&run.err);
-        run.exitCode = runZir(arguments, out, err, environment);
-        out.flush();
-        err.flush();
-        return run;
-    }
+    ZirResult zir(const QStringList &arguments) { return runZirCaught(arguments, environment); }
     QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
     // The chip's port with its options, keeping the chip in a state file of the folder.
     QString port(const char *chip, const char *options) const
@@ -111,7 +96,7 @@ TEST(ZirOnAnAdapter, theEstimateBeforeEachOperationHoldsWithinFifteenPercent)
         const QString port = z.port(c.chip, c.options);
         for (const char *verb : {"program", "compare"}) {
             SCOPED_TRACE(verb);
-            const ZirRun run = z.zir({verb, "-v", "-P", port, "-p", c.part, z.file("in.bin")});
+            const ZirResult run = z.zir({verb, "-v", "-P", port, "-p", c.part, z.file("in.bin")});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
             // Each "cerca de" line is followed by its "em" line: the erase, then the memory.
             EXPECT_EQ(estimatesHeld(run.err, before, after),
@@ -144,7 +129,7 @@ TEST(ZirOnAnAdapter, theEstimateOfAListWithASerialNumberHoldsWithinFifteenPercen
             arguments << "-U"
                       << "flash:w:" + z.file("in.bin");
         }
-        const ZirRun run = z.zir(arguments);
+        const ZirResult run = z.zir(arguments);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         EXPECT_EQ(estimatesHeld(run.err, before, after), 1) << run.err.toStdString();
     }
@@ -155,7 +140,8 @@ TEST(ZirOnAnAdapter, theEstimateOfAListWithASerialNumberHoldsWithinFifteenPercen
 TEST(ZirOnAnAdapter, testVerboseSaysTheCallCostsAndHowLateCtsShows)
 {
     AdapterZir z;
-    const ZirRun run = z.zir({"test", "-v", "-P", "sim:s52" + QString(kUsbAdapter), "-p", "s52"});
+    const ZirResult run =
+        z.zir({"test", "-v", "-P", "sim:s52" + QString(kUsbAdapter), "-p", "s52"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QRegularExpression costs(QStringLiteral(
         "^Porta sim:s52\\S* \\(driver -\\): uma chamada que muda uma linha custa ([0-9,]+) µs, "
@@ -193,7 +179,7 @@ TEST(ZirOnAnAdapter, programsAChipOfEitherClockPhase)
             writeTestFile(z.file("in.bin"), randomBytes(300, 13));
             const QString port = z.port(c.chip, qPrintable(options));
             for (const char *verb : {"program", "compare"}) {
-                const ZirRun run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
+                const ZirResult run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
                 EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
             }
         }
@@ -228,10 +214,10 @@ TEST(ZirOnAnAdapter, readsRightOnAPortLateByManyBitsOrABusyMachine)
         QStringList test{"test", "-P", port};
         if (named)
             test << "-p" << c.part;
-        const ZirRun found = z.zir(test);
+        const ZirResult found = z.zir(test);
         EXPECT_EQ(found.exitCode, 0) << found.err.toStdString();
         for (const char *verb : {"program", "compare"}) {
-            const ZirRun run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
+            const ZirResult run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
             EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
         }
     }
@@ -252,13 +238,13 @@ TEST(ZirOnAnAdapter, aChipWithNoKnownAnswerIsReadRightBeforeCtsIsMeasured)
             const QByteArray image = randomBytes(300, 19);
             writeTestFile(z.file("in.bin"), image);
             const QString late = z.port(part, options);
-            const ZirRun programmed =
+            const ZirResult programmed =
                 z.zir({"program", "-q", "-P", late, "-p", part, z.file("in.bin")});
             EXPECT_EQ(programmed.exitCode, 0) << programmed.err.toStdString();
-            const ZirRun compared =
+            const ZirResult compared =
                 z.zir({"compare", "-q", "-P", late, "-p", part, z.file("in.bin")});
             EXPECT_EQ(compared.exitCode, 0) << compared.err.toStdString();
-            const ZirRun read = z.zir({"read", "-q", "-P", late, "-p", part, z.file("out.bin")});
+            const ZirResult read = z.zir({"read", "-q", "-P", late, "-p", part, z.file("out.bin")});
             ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
             EXPECT_EQ(readTestFile(z.file("out.bin")).left(image.size()), image);
         }
@@ -278,7 +264,7 @@ TEST(ZirOnAnAdapter, aLockedChipTellsHowLateCtsComesByItsEcho)
             AdapterZir z;
             ASSERT_EQ(z.zir({"lock", "-P", z.port(part, ""), "-p", part, "write", "3"}).exitCode,
                       0);
-            const ZirRun erased =
+            const ZirResult erased =
                 z.zir({"erase", "-v", "-P", z.port(part, qPrintable(options)), "-p", part});
             ASSERT_EQ(erased.exitCode, 0) << erased.err.toStdString();
             const QRegularExpressionMatch measured = late.match(erased.err);

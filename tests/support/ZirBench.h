@@ -67,6 +67,18 @@ struct ZirResult
     QString err;
 };
 
+// zir in-process with `environment`, its two streams caught.
+inline ZirResult runZirCaught(const QStringList &arguments, const ZirEnvironment &environment)
+{
+    ZirResult run{-1, {}, {}};
+    QTextStream out(&run.out);
+    QTextStream err(&run.err);
+    run.exitCode = runZir(arguments, out, err, environment);
+    out.flush();
+    err.flush();
+    return run;
+}
+
 // zir in-process on one simulated chip in virtual time.
 struct ZirBench
 {
@@ -81,16 +93,7 @@ struct ZirBench
         };
     }
 
-    ZirResult zir(const QStringList &arguments)
-    {
-        ZirResult run{-1, {}, {}};
-        QTextStream out(&run.out);
-        QTextStream err(&run.err);
-        run.exitCode = runZir(arguments, out, err, environment);
-        out.flush();
-        err.flush();
-        return run;
-    }
+    ZirResult zir(const QStringList &arguments) { return runZirCaught(arguments, environment); }
 
     QString file(const char *name) const { return dir.filePath(QLatin1String(name)); }
     // The words, with "in.bin" and "out.bin" in them standing for those files of the folder.
