@@ -179,7 +179,8 @@ TEST(ZirOnAnAdapter, programsAChipOfEitherClockPhase)
             writeTestFile(z.file("in.bin"), randomBytes(300, 13));
             const QString port = z.port(c.chip, qPrintable(options));
             for (const char *verb : {"program", "compare"}) {
-                const ZirResult run = z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
+                const ZirResult run =
+                    z.zir({verb, "-q", "-P", port, "-p", c.part, z.file("in.bin")});
                 EXPECT_EQ(run.exitCode, 0) << verb << ": " << run.err.toStdString();
             }
         }
