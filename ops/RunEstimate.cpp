@@ -154,10 +154,12 @@ void RunEstimate::byteWrite(int address, quint8 value)
     const TargetInstructions &target = instructionsFor(state.targetCode);
     time_.instruction(target.write, address, value, false);
     // A write delay of 0 (the AT89S8252's until a run has raised it) is shorter than any byte
-    // write: the first read-back fails, and the ladder's step adds the delay kept from then on.
+    // write: on the ladder the first read-back fails, and its step adds the delay kept from
+    // then on. A patient read-back comes after the write has ended.
+    const int leastMs = link_.readsPatiently() ? 0 : Link::kSlowDownWriteMs;
     const int delayMs = target.writeWait == WriteWait::MegaEepromDelay
                             ? state.timing.megaEepromWriteDelayMs
-                            : std::max(state.timing.writeDelayMs, Link::kSlowDownWriteMs);
+                            : std::max(state.timing.writeDelayMs, leastMs);
     time_.add(delayMs / 1000.0);
 }
 
